@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdio>
+
+// Walks the Ogg pages of `file` from its first byte, one after the other,
+// and prints a line for each to `out`. A page whose stored checksum is wrong
+// gets the right one written over its four checksum bytes; nothing else in
+// the file is ever written. The walk ends at the end of the file, at the
+// first page start without "OggS", at a page the file holds only in part, or
+// at a failed read. `file` must be open for reading and writing in binary
+// mode; the caller closes it.
+void check_pages(std::FILE* file, std::FILE* out = stdout);

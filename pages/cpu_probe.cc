@@ -1,0 +1,50 @@
+#include "cpu_probe.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+
+namespace {
+
+struct cpuid_regs {
+  unsigned a, b, c, d;
+};
+
+cpuid_regs cpuid(unsigned leaf, unsigned subleaf) {
+  cpuid_regs r{0, 0, 0, 0};
+  if (__get_cpuid_max(0, nullptr) >= leaf) __cpuid_count(leaf, subleaf, r.a, r.b, r.c, r.d);
+  return r;
+}
+
+// Which register states the operating system saves (XCR0).
+unsigned long long saved_register_states() {
+  if (!(cpuid(1, 0).c & (1u << 27))) return 0;  // no OSXSAVE: no XGETBV
+  unsigned lo = 0;
+  unsigned hi = 0;
+  __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+  return (static_cast<unsigned long long>(hi) << 32) | lo;
+}
+
+}  // namespace
+
+bool cpu_has_pclmul() {
+  const unsigned c = cpuid(1, 0).c;
+  return (c & (1u << 1)) && (c & (1u << 19));  // PCLMULQDQ, SSE4.1
+}
+
+bool cpu_has_vpclmul() {
+  if (!cpu_has_pclmul()) return false;
+  const cpuid_regs r = cpuid(7, 0);
+  const bool avx512f = r.b & (1u << 16);
+  const bool avx512bw = r.b & (1u << 30);
+  const bool vpclmulqdq = r.c & (1u << 10);
+  // SSE, AVX, opmask, upper halves of zmm0-15, zmm16-31.
+  const bool os_saves_zmm = (saved_register_states() & 0xE6) == 0xE6;
+  return avx512f && avx512bw && vpclmulqdq && os_saves_zmm;
+}
+
+#else
+
+bool cpu_has_pclmul() { return false; }
+bool cpu_has_vpclmul() { return false; }
+
+#endif

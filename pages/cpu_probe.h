@@ -1,0 +1,11 @@
+#pragma once
+
+// What the CPU offers the checksum kernels, asked of the CPU itself (and of
+// the operating system, for the wide registers it must save). On a machine
+// that is not x86-64 both answer false.
+
+// PCLMULQDQ with SSE4.1.
+bool cpu_has_pclmul();
+// VPCLMULQDQ with AVX-512 F and BW, and an operating system that keeps the
+// 512-bit registers.
+bool cpu_has_vpclmul();

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Each function continues a checksum register `crc` over `size` bytes and
+// returns the new register: crc_update(0, p, n) is the checksum of those n
+// bytes, and crc_update(crc_update(0, a, n), b, m) that of a followed by b.
+// All kernels give the same result; they differ only in speed.
+
+// The fastest kernel this CPU has, chosen on first use.
+std::uint32_t crc_update(std::uint32_t crc, const unsigned char* data, std::size_t size);
+// The name of the kernel crc_update uses.
+const char* crc_kernel_name();
+
+// One table lookup per byte: the definition the others are measured against.
+std::uint32_t crc_update_bytewise(std::uint32_t crc, const unsigned char* data, std::size_t size);
+// Sixteen bytes per step through sixteen tables; any CPU.
+std::uint32_t crc_update_slice16(std::uint32_t crc, const unsigned char* data, std::size_t size);
+
+#if BRENDLUM_X86_KERNELS
+// Folding with carry-less multiplication (x86-64 PCLMULQDQ).
+std::uint32_t crc_update_pclmul(std::uint32_t crc, const unsigned char* data, std::size_t size);
+// The same, 64 bytes per instruction (x86-64 VPCLMULQDQ with AVX-512).
+std::uint32_t crc_update_vpclmul(std::uint32_t crc, const unsigned char* data, std::size_t size);
+#endif

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+// An Ogg page (RFC 3533) is a 27-byte header, a segment table and a body.
+// Offsets count from the page's first byte; values are little-endian.
+//
+//    0   4  capture pattern "OggS"
+//    4  18  version, header type, granule position, serial and sequence number
+//   22   4  checksum
+//   26   1  segment count n
+//   27   n  segment table: n lacing values, whose sum is the body's size
+//   27+n    body
+//
+// The checksum is the CRC-32 of the whole page with its own four bytes set to
+// zero: generator 0x04C11DB7, initial value 0, no final XOR, no reflection.
+
+inline constexpr int page_fixed_header_size = 27;
+inline constexpr int page_crc_offset = 22;
+inline constexpr int page_segment_count_offset = 26;
+inline constexpr int page_max_size = 27 + 255 + 255 * 255;  // 65,307 bytes
+
+// One page lying in a caller's buffer. It owns nothing.
+struct page_view {
+  unsigned char* header;     // first byte of the page
+  std::int32_t header_size;  // 27 + n
+  unsigned char* body;       // first byte after the segment table
+  std::int32_t body_size;    // sum of the lacing values
+};
+
+// Computes the page's checksum and stores it in header bytes 22 to 25.
+// Does nothing when given no page.
+void write_page_crc(page_view* page);
+
+// The four bytes at p as an unsigned little-endian value.
+inline std::uint32_t load_le32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// The page walk's only way to the file: reads and writes at absolute offsets.
+// Streams backed by a file descriptor use pread and pwrite where the platform
+// has them, and never move the stream's position; any other stream is
+// positioned first.
+
+// Reads up to `size` bytes from `offset` into `buffer` and returns how many
+// arrived. Fewer than `size` arrive only at the end of the file or when the
+// read fails; then *failed tells which.
+std::size_t read_at(std::FILE* file, std::int64_t offset, unsigned char* buffer, std::size_t size, bool* failed);
+
+// Writes `size` bytes at `offset` and hands them to the operating system.
+// True when all of them got there.
+bool write_at(std::FILE* file, std::int64_t offset, const unsigned char* bytes, std::size_t size);
