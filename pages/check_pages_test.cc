@@ -1,0 +1,101 @@
+#include "check_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "files.h"
+#include "ogg_pages.h"
+
+namespace {
+
+std::string page_line(int number, const std::string& rest) { return "... Page " + std::to_string(number) + ": " + rest; }
+std::string ok(int number, const std::string& page) { return page_line(number, "chksum=" + hex8(stored_crc(page)) + " OK\n"); }
+std::string corrected(int number, const std::string& spoiled, const std::string& good) {
+  return page_line(number, "chksum=" + hex8(stored_crc(spoiled)) + " corrected to " + hex8(stored_crc(good)) + "\n");
+}
+const std::string not_a_page = "kann Header nicht identifizieren!\nFehler! Datei kein g\xFCltiger Ogg-Container!\n";
+const std::string partial = "Seite unvollstaendig, Datei endet vorzeitig! Nicht korrigiert.\n";
+
+struct walk_case {
+  const char* name;
+  std::string file;      // as it lies on disk before the walk
+  std::string expected;  // what the walk prints
+  std::string after;     // the file after the walk
+};
+
+std::vector<walk_case> walk_cases() {
+  const std::string a = make_page({10, 20}, 1, 0, 1);
+  const std::string b = make_page({255, 255, 3}, 1, 1, 2);
+  const std::string c = make_page({}, 2, 0, 3);  // n = 0: 27 bytes
+  const std::string d = make_page({0, 0, 0}, 2, 1, 4);
+  const std::string big = make_page(std::vector<int>(255, 255), 3, 5, 5);
+  const std::string big_bad = spoil_checksum(big, 3);
+  const std::string b_bad = spoil_checksum(b, 0);
+  const std::string c_bad = spoil_checksum(c, 2);
+
+  std::vector<walk_case> cases = {
+      {"empty file", "", "", ""},
+      {"four bytes", "OggS", "", "OggS"},
+      {"not an Ogg file", "RIFF....WAVE", page_line(1, not_a_page), "RIFF....WAVE"},
+      {"all right", a + b + c, ok(1, a) + ok(2, b) + ok(3, c), a + b + c},
+      {"one wrong", a + b_bad + c, ok(1, a) + corrected(2, b_bad, b) + ok(3, c), a + b + c},
+      {"empty pages, wrong", c_bad + d, corrected(1, c_bad, c) + ok(2, d), c + d},
+      {"largest page, wrong", big_bad + a, corrected(1, big_bad, big) + ok(2, a), big + a},
+      {"two streams interleaved", a + c + b + d, ok(1, a) + ok(2, c) + ok(3, b) + ok(4, d), a + c + b + d},
+      {"junk after the last page", b_bad + "junk!", corrected(1, b_bad, b) + page_line(2, not_a_page), b + "junk!"},
+      {"junk after a wrong page is left", a + "xxxxx" + b_bad, ok(1, a) + page_line(2, not_a_page), a + "xxxxx" + b_bad},
+      {"ends in the header", a + b_bad.substr(0, 26), ok(1, a) + page_line(2, partial), a + b_bad.substr(0, 26)},
+      {"ends after five bytes of a header", a + b_bad.substr(0, 5), ok(1, a) + page_line(2, partial), a + b_bad.substr(0, 5)},
+      {"ends in the segment table", a + b_bad.substr(0, 29), ok(1, a) + page_line(2, partial), a + b_bad.substr(0, 29)},
+      {"ends in the body", a + b_bad.substr(0, b.size() - 1), ok(1, a) + page_line(2, partial),
+       a + b_bad.substr(0, b.size() - 1)},
+  };
+  for (int tail = 1; tail <= 4; ++tail) {
+    const std::string bytes = std::string("OggS").substr(0, static_cast<std::size_t>(tail));
+    cases.push_back({"a tail of 1 to 4 bytes", a + b_bad + bytes, ok(1, a) + corrected(2, b_bad, b), a + b + bytes});
+  }
+
+  // Enough largest pages to cross several read blocks, every third wrong, and
+  // one cut short in the last.
+  walk_case many{"pages across many read blocks", "", "", ""};
+  for (int i = 0; i < 30; ++i) {
+    const std::string good = make_page(i % 2 ? std::vector<int>(255, 255) : std::vector<int>(100, 255), 4, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i));
+    const std::string lying = i % 3 == 0 ? spoil_checksum(good, i % 4) : good;
+    many.file += lying;
+    many.after += good;
+    many.expected += i % 3 == 0 ? corrected(i + 1, lying, good) : ok(i + 1, good);
+  }
+  many.file += big_bad.substr(0, 40000);
+  many.after += big_bad.substr(0, 40000);
+  many.expected += page_line(31, partial);
+  cases.push_back(many);
+  return cases;
+}
+
+TEST(check_pages, walks_and_repairs) {
+  const std::string dir = make_temp_dir();
+  for (const walk_case& c : walk_cases()) {
+    const std::string path = dir + "/file.ogg";
+    write_file(path, c.file);
+    EXPECT_EQ(walk_file(path, check_pages), c.expected) << c.name;
+    EXPECT_EQ(read_file(path), c.after) << c.name;
+  }
+}
+
+// A second walk over a repaired file finds every page right and stops where
+// the first one stopped.
+TEST(check_pages, second_walk_finds_every_page_right) {
+  const std::string dir = make_temp_dir();
+  for (const walk_case& c : walk_cases()) {
+    const std::string path = dir + "/file.ogg";
+    write_file(path, c.file);
+    const std::string first = walk_file(path, check_pages);
+    const std::string second = walk_file(path, check_pages);
+    ASSERT_EQ(std::count(first.begin(), first.end(), '\n'), std::count(second.begin(), second.end(), '\n')) << c.name;
+    EXPECT_EQ(second.find("corrected"), std::string::npos) << c.name;
+  }
+}
+
+}  // namespace

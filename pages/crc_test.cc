@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "cpu_probe.h"
+#include "crc.h"
+#include "crc_table.h"
+
+// Every kernel against the byte-at-a-time definition.
+
+namespace {
+
+struct bytewise {
+  static constexpr auto update = crc_update_bytewise;
+  static bool available() { return true; }
+};
+struct slice16 {
+  static constexpr auto update = crc_update_slice16;
+  static bool available() { return true; }
+};
+struct dispatched {
+  static constexpr auto update = crc_update;
+  static bool available() { return true; }
+};
+#if BRENDLUM_X86_KERNELS
+struct pclmul {
+  static constexpr auto update = crc_update_pclmul;
+  static bool available() { return cpu_has_pclmul(); }
+};
+struct vpclmul {
+  static constexpr auto update = crc_update_vpclmul;
+  static bool available() { return cpu_has_vpclmul(); }
+};
+using kernels = testing::Types<bytewise, slice16, dispatched, pclmul, vpclmul>;
+#else
+using kernels = testing::Types<bytewise, slice16, dispatched>;
+#endif
+
+std::vector<unsigned char> random_bytes(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<unsigned char> v(n);
+  for (auto& b : v) b = static_cast<unsigned char>(rng());
+  return v;
+}
+
+template <typename Kernel>
+class crc_kernel_test : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Kernel::available()) GTEST_SKIP() << "this CPU lacks the instructions of this kernel";
+  }
+};
+TYPED_TEST_SUITE(crc_kernel_test, kernels);
+
+TYPED_TEST(crc_kernel_test, check_value_and_zero_bytes) {
+  const char* check = "123456789";
+  EXPECT_EQ(TypeParam::update(0, reinterpret_cast<const unsigned char*>(check), 9), 0x89A1897Fu);
+  const std::vector<unsigned char> zeros(5000, 0);
+  for (const std::size_t n : {0u, 1u, 27u, 300u, 5000u}) EXPECT_EQ(TypeParam::update(0, zeros.data(), n), 0u) << n;
+}
+
+// Every length up to a few hundred bytes at every alignment in a cache line,
+// from a nonzero register, covers the entry and exit of every loop.
+TYPED_TEST(crc_kernel_test, short_runs_at_every_alignment) {
+  const auto data = random_bytes(700, 1);
+  std::uint32_t start = 0x9E3779B9;
+  for (std::size_t align = 0; align < 64; ++align) {
+    for (std::size_t n = 0; align + n <= 640; ++n) {
+      start = start * 747796405u + 2891336453u;
+      ASSERT_EQ(TypeParam::update(start, data.data() + align, n), crc_update_bytewise(start, data.data() + align, n))
+          << "length " << n << ", alignment " << align;
+    }
+  }
+}
+
+// Lengths on both sides of each stride (16, 64 and 256 bytes) and its multiples.
+TYPED_TEST(crc_kernel_test, lengths_around_every_stride) {
+  const auto data = random_bytes(70000, 2);
+  for (const std::size_t base : {16u, 64u, 256u, 512u, 1024u, 4096u, 65536u}) {
+    for (std::size_t n = base - 17; n <= base + 17; ++n) {
+      ASSERT_EQ(TypeParam::update(0x12345678, data.data() + 3, n), crc_update_bytewise(0x12345678, data.data() + 3, n))
+          << "length " << n;
+    }
+  }
+}
+
+TYPED_TEST(crc_kernel_test, split_runs_continue_each_other) {
+  const auto data = random_bytes(9000, 3);
+  const std::uint32_t whole = crc_update_bytewise(0, data.data(), data.size());
+  for (const std::size_t cut : {1u, 15u, 63u, 255u, 4000u, 8999u}) {
+    EXPECT_EQ(TypeParam::update(TypeParam::update(0, data.data(), cut), data.data() + cut, data.size() - cut), whole)
+        << "cut at " << cut;
+  }
+}
+
+TEST(crc_dispatch, picks_the_widest_kernel_the_cpu_has) {
+  const std::string name = crc_kernel_name();
+#if BRENDLUM_X86_KERNELS
+  EXPECT_EQ(name, cpu_has_vpclmul() ? "vpclmul" : cpu_has_pclmul() ? "pclmul" : "slice16");
+#else
+  EXPECT_EQ(name, "slice16");
+#endif
+  std::printf("checksum kernel in use: %s\n", name.c_str());
+}
+
+}  // namespace

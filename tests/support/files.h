@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// A fresh, empty directory for one test, removed by nobody: the test
+// framework's temporary directory is thrown away as a whole.
+std::string make_temp_dir();
+
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);
+
+// What a walk prints for the file at `path`, run with `walk` on the file
+// opened for reading and writing.
+std::string walk_file(const std::string& path, void (*walk)(std::FILE*, std::FILE*));
+// The same for a stream the test has opened.
+std::string walk_stream(std::FILE* file, void (*walk)(std::FILE*, std::FILE*));
