@@ -66,7 +66,7 @@ void reference_walk(std::FILE* file, std::FILE* out) {
       const unsigned char bytes[4] = {static_cast<unsigned char>(crc), static_cast<unsigned char>(crc >> 8),
                                       static_cast<unsigned char>(crc >> 16), static_cast<unsigned char>(crc >> 24)};
       const bool written = fseeko(file, offset + 22, SEEK_SET) == 0 && std::fwrite(bytes, 1, 4, file) == 4 &&
-                           std::fflush(file) == 0;
+                           std::fflush(file) == 0 && !std::ferror(file);
       if (written) {
         std::fprintf(out, "chksum=%8.8X corrected to %8.8X\n", stored, crc);
       } else {
