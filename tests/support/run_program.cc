@@ -1,0 +1,77 @@
+#include "run_program.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+
+extern char** environ;
+
+namespace {
+
+std::vector<std::string> program_command() {
+  std::vector<std::string> words;
+  if (const char* command = std::getenv("BRENDLUM_UNDER_TEST"); command != nullptr && *command != '\0') {
+    std::istringstream in(command);
+    for (std::string word; in >> word;) words.push_back(word);
+  } else {
+    words.emplace_back(BRENDLUM_EXE);
+  }
+  return words;
+}
+
+}  // namespace
+
+std::string run_program(const std::vector<std::string>& args, const std::string& directory, int* status) {
+  std::vector<std::string> words = program_command();
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  int out[2];
+  if (pipe(out) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addclose(&actions, out[1]);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", 0, 0);
+  // posix_spawn has no portable way to set the child's directory: change ours
+  // around the spawn.
+  std::string here;
+  if (char* cwd = getcwd(nullptr, 0)) {
+    here = cwd;
+    std::free(cwd);
+  }
+  pid_t pid = -1;
+  const bool moved = chdir(directory.c_str()) == 0;
+  const int spawned = moved ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) : -1;
+  if (moved && chdir(here.c_str()) != 0) std::abort();
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+
+  std::string text;
+  char chunk[65536];
+  for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) != 0;) {
+    if (n > 0) text.append(chunk, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  *status = -1;
+  int raw = 0;
+  if (spawned == 0 && waitpid(pid, &raw, 0) == pid && WIFEXITED(raw)) *status = WEXITSTATUS(raw);
+  return text;
+}
+
+std::string with_line_breaks(const std::string& text) {
+  const char* style = std::getenv("BRENDLUM_LINE_BREAK");
+  if (style == nullptr || std::string(style) != "crlf") return text;
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}

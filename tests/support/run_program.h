@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Runs the program under test with `args` in `directory` and returns what it
+// printed on standard output; *status gets its exit status (-1 when it did
+// not exit normally).
+//
+// The program is the one built beside the tests, unless BRENDLUM_UNDER_TEST
+// names another command (words separated by spaces, such as
+// "wine /path/to/brendlum.exe"); BRENDLUM_LINE_BREAK=crlf then says that its
+// lines end in CR LF.
+std::string run_program(const std::vector<std::string>& args, const std::string& directory, int* status);
+
+// A text with "\n" line breaks as the program under test writes it.
+std::string with_line_breaks(const std::string& text);
