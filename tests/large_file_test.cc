@@ -1,0 +1,78 @@
+// A file past 4 GiB: pages are found, checked and corrected at 64-bit
+// offsets. The file is sparse: every page is a largest page whose body is a
+// hole, so it takes little room and little time.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "files.h"
+#include "ogg_pages.h"
+#include "run_program.h"
+
+namespace {
+
+constexpr std::int64_t page_size = 65307;
+constexpr std::int64_t header_size = 282;
+
+TEST(large_file, pages_past_4_gib_are_walked_and_corrected) {
+  const std::string dir = make_temp_dir();
+  const std::string path = dir + "/large.ogg";
+  const std::int64_t pages = ((std::int64_t{1} << 32) + (std::int64_t{1} << 20)) / page_size + 1;
+
+  std::string page = "OggS";
+  page.append(22, '\0');
+  page += static_cast<char>(255);
+  page.append(255, static_cast<char>(255));
+  page.append(static_cast<std::size_t>(page_size - header_size), '\0');
+  const std::uint32_t crc = reference_crc(page);
+  for (int i = 0; i < 4; ++i) page[22 + static_cast<std::size_t>(i)] = static_cast<char>(crc >> (8 * i));
+  const std::string header = page.substr(0, header_size);
+  const std::string spoilt = spoil_checksum(header, 1);
+
+  // Spoilt: the page across 2 GiB, the one across 4 GiB, and the last.
+  const std::int64_t spoilt_pages[] = {(std::int64_t{1} << 31) / page_size, (std::int64_t{1} << 32) / page_size, pages - 1};
+  {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, pages * page_size), 0);
+    for (std::int64_t i = 0; i < pages; ++i) {
+      const bool spoil = i == spoilt_pages[0] || i == spoilt_pages[1] || i == spoilt_pages[2];
+      const std::string& h = spoil ? spoilt : header;
+      ASSERT_EQ(pwrite(fd, h.data(), h.size(), i * page_size), static_cast<ssize_t>(h.size()));
+    }
+    close(fd);
+  }
+
+  int status = -1;
+  const std::string out = run_program({"large.ogg"}, dir, &status);
+  EXPECT_EQ(status, 0);
+
+  std::string expected = "\nUntersuche Datei large.ogg ...\n";
+  for (std::int64_t i = 0; i < pages; ++i) {
+    const bool spoil = i == spoilt_pages[0] || i == spoilt_pages[1] || i == spoilt_pages[2];
+    expected += "... Page " + std::to_string(i + 1) + ": chksum=" + hex8(stored_crc(spoil ? spoilt : header)) +
+                (spoil ? " corrected to " + hex8(crc) + "\n" : " OK\n");
+  }
+  const std::size_t start = out.find(with_line_breaks("\nUntersuche"));
+  ASSERT_NE(start, std::string::npos);
+  EXPECT_TRUE(out.substr(start) == with_line_breaks(expected)) << "the walk's lines differ";
+
+  // The corrections landed at their 64-bit offsets.
+  const int fd = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  for (const std::int64_t i : spoilt_pages) {
+    char bytes[4];
+    ASSERT_EQ(pread(fd, bytes, 4, i * page_size + 22), 4);
+    EXPECT_EQ(std::string(bytes, 4), header.substr(22, 4)) << "page " << i + 1;
+  }
+  EXPECT_EQ(lseek(fd, 0, SEEK_END), pages * page_size);
+  close(fd);
+  std::filesystem::remove(path);
+}
+
+}  // namespace
