@@ -14,5 +14,7 @@ inline constexpr char usage_text[] =
     "Ausser den Pruefsummen muessen die Dateien gueltig sein, sonst klappts nicht.\n";
 
 // printf formats; the file name is always an argument, never a format.
-inline constexpr char cannot_open_format[] = "Kann \"%s\" nicht \xF6" "ffnen!";
+inline constexpr char cannot_open_format[] =
+    "Kann \"%s\" nicht \xF6"
+    "ffnen!";
 inline constexpr char examining_format[] = "\nUntersuche Datei %s ...\n";

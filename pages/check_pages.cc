@@ -19,7 +19,9 @@ constexpr std::size_t buffer_size = block_size + page_max_size;
 
 constexpr char partial_page_text[] = "Seite unvollstaendig, Datei endet vorzeitig! Nicht korrigiert.\n";
 constexpr char read_error_text[] = "Lesefehler! Rest der Datei nicht untersucht.\n";
-constexpr char not_a_page_text[] = "kann Header nicht identifizieren!\nFehler! Datei kein g\xFC" "ltiger Ogg-Container!\n";
+constexpr char not_a_page_text[] =
+    "kann Header nicht identifizieren!\nFehler! Datei kein g\xFC"
+    "ltiger Ogg-Container!\n";
 
 // A line is put together here and printed in one piece.
 struct line_buffer {
@@ -71,7 +73,8 @@ void check_pages(std::FILE* file, std::FILE* out) {
         end -= begin;
         begin = 0;
       }
-      const std::size_t got = read_at(file, buffer_offset + static_cast<std::int64_t>(end), buf + end, block_size, &read_failed);
+      const std::size_t got =
+          read_at(file, buffer_offset + static_cast<std::int64_t>(end), buf + end, block_size, &read_failed);
       end += got;
       file_ended = got < block_size;
     }
@@ -105,7 +108,9 @@ void check_pages(std::FILE* file, std::FILE* out) {
     }
     if (whole) {
       page_size = header_size;
-      for (const unsigned char* lacing = buf + begin + page_fixed_header_size; lacing != buf + begin + header_size; ++lacing) page_size += *lacing;
+      for (const unsigned char* lacing = buf + begin + page_fixed_header_size; lacing != buf + begin + header_size;
+           ++lacing)
+        page_size += *lacing;
       whole = have(page_size);
     }
     if (!whole) {
@@ -116,7 +121,8 @@ void check_pages(std::FILE* file, std::FILE* out) {
 
     unsigned char* const page = buf + begin;
     const std::uint32_t stored = load_le32(page + page_crc_offset);
-    page_view view{page, static_cast<std::int32_t>(header_size), page + header_size, static_cast<std::int32_t>(page_size - header_size)};
+    page_view view{page, static_cast<std::int32_t>(header_size), page + header_size,
+                   static_cast<std::int32_t>(page_size - header_size)};
     write_page_crc(&view);
     const std::uint32_t computed = load_le32(page + page_crc_offset);
 
@@ -124,7 +130,8 @@ void check_pages(std::FILE* file, std::FILE* out) {
     append_hex8(line, stored);
     if (stored == computed) {
       append(line, " OK\n");
-    } else if (write_at(file, buffer_offset + static_cast<std::int64_t>(begin) + page_crc_offset, page + page_crc_offset, 4)) {
+    } else if (write_at(file, buffer_offset + static_cast<std::int64_t>(begin) + page_crc_offset,
+                        page + page_crc_offset, 4)) {
       append(line, " corrected to ");
       append_hex8(line, computed);
       append(line, "\n");

@@ -10,8 +10,12 @@
 
 namespace {
 
-std::string page_line(int number, const std::string& rest) { return "... Page " + std::to_string(number) + ": " + rest; }
-std::string ok(int number, const std::string& page) { return page_line(number, "chksum=" + hex8(stored_crc(page)) + " OK\n"); }
+std::string page_line(int number, const std::string& rest) {
+  return "... Page " + std::to_string(number) + ": " + rest;
+}
+std::string ok(int number, const std::string& page) {
+  return page_line(number, "chksum=" + hex8(stored_crc(page)) + " OK\n");
+}
 std::string corrected(int number, const std::string& spoiled, const std::string& good) {
   return page_line(number, "chksum=" + hex8(stored_crc(spoiled)) + " corrected to " + hex8(stored_crc(good)) + "\n");
 }
@@ -45,9 +49,11 @@ std::vector<walk_case> walk_cases() {
       {"largest page, wrong", big_bad + a, corrected(1, big_bad, big) + ok(2, a), big + a},
       {"two streams interleaved", a + c + b + d, ok(1, a) + ok(2, c) + ok(3, b) + ok(4, d), a + c + b + d},
       {"junk after the last page", b_bad + "junk!", corrected(1, b_bad, b) + page_line(2, not_a_page), b + "junk!"},
-      {"junk after a wrong page is left", a + "xxxxx" + b_bad, ok(1, a) + page_line(2, not_a_page), a + "xxxxx" + b_bad},
+      {"junk after a wrong page is left", a + "xxxxx" + b_bad, ok(1, a) + page_line(2, not_a_page),
+       a + "xxxxx" + b_bad},
       {"ends in the header", a + b_bad.substr(0, 26), ok(1, a) + page_line(2, partial), a + b_bad.substr(0, 26)},
-      {"ends after five bytes of a header", a + b_bad.substr(0, 5), ok(1, a) + page_line(2, partial), a + b_bad.substr(0, 5)},
+      {"ends after five bytes of a header", a + b_bad.substr(0, 5), ok(1, a) + page_line(2, partial),
+       a + b_bad.substr(0, 5)},
       {"ends in the segment table", a + b_bad.substr(0, 29), ok(1, a) + page_line(2, partial), a + b_bad.substr(0, 29)},
       {"ends in the body", a + b_bad.substr(0, b.size() - 1), ok(1, a) + page_line(2, partial),
        a + b_bad.substr(0, b.size() - 1)},
@@ -61,7 +67,8 @@ std::vector<walk_case> walk_cases() {
   // one cut short in the last.
   walk_case many{"pages across many read blocks", "", "", ""};
   for (int i = 0; i < 30; ++i) {
-    const std::string good = make_page(i % 2 ? std::vector<int>(255, 255) : std::vector<int>(100, 255), 4, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i));
+    const std::string good = make_page(i % 2 ? std::vector<int>(255, 255) : std::vector<int>(100, 255), 4,
+                                       static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i));
     const std::string lying = i % 3 == 0 ? spoil_checksum(good, i % 4) : good;
     many.file += lying;
     many.after += good;

@@ -33,11 +33,10 @@ inline std::uint32_t load_be32(const unsigned char* p) {
 std::uint32_t crc_update_slice16(std::uint32_t crc, const unsigned char* data, std::size_t size) {
   while (size >= 16) {
     const std::uint32_t r = crc ^ load_be32(data);
-    crc = slice[15][r >> 24] ^ slice[14][(r >> 16) & 0xFF] ^ slice[13][(r >> 8) & 0xFF] ^
-          slice[12][r & 0xFF] ^ slice[11][data[4]] ^ slice[10][data[5]] ^ slice[9][data[6]] ^
-          slice[8][data[7]] ^ slice[7][data[8]] ^ slice[6][data[9]] ^ slice[5][data[10]] ^
-          slice[4][data[11]] ^ slice[3][data[12]] ^ slice[2][data[13]] ^ slice[1][data[14]] ^
-          slice[0][data[15]];
+    crc = slice[15][r >> 24] ^ slice[14][(r >> 16) & 0xFF] ^ slice[13][(r >> 8) & 0xFF] ^ slice[12][r & 0xFF] ^
+          slice[11][data[4]] ^ slice[10][data[5]] ^ slice[9][data[6]] ^ slice[8][data[7]] ^ slice[7][data[8]] ^
+          slice[6][data[9]] ^ slice[5][data[10]] ^ slice[4][data[11]] ^ slice[3][data[12]] ^ slice[2][data[13]] ^
+          slice[1][data[14]] ^ slice[0][data[15]];
     data += 16;
     size -= 16;
   }

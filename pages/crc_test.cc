@@ -1,3 +1,5 @@
+#include "crc.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "cpu_probe.h"
-#include "crc.h"
 #include "crc_table.h"
 
 // Every kernel against the byte-at-a-time definition.

@@ -67,7 +67,8 @@ std::uint32_t crc_update_vpclmul(std::uint32_t crc, const unsigned char* data, s
   x = _mm_xor_si128(fold(x, k128), lane<2>(z));
   x = _mm_xor_si128(fold(x, k128), lane<3>(z));
   while (size >= 16) {
-    x = _mm_xor_si128(fold(x, k128), _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data)), reverse128));
+    x = _mm_xor_si128(fold(x, k128),
+                      _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data)), reverse128));
     data += 16;
     size -= 16;
   }

@@ -7,7 +7,8 @@ void write_page_crc(page_view* page) {
   field[0] = field[1] = field[2] = field[3] = 0;
   std::uint32_t crc = 0;
   if (page->body == page->header + page->header_size) {
-    crc = crc_update(0, page->header, static_cast<std::size_t>(page->header_size) + static_cast<std::size_t>(page->body_size));
+    crc = crc_update(0, page->header,
+                     static_cast<std::size_t>(page->header_size) + static_cast<std::size_t>(page->body_size));
   } else {
     crc = crc_update(0, page->header, static_cast<std::size_t>(page->header_size));
     crc = crc_update(crc, page->body, static_cast<std::size_t>(page->body_size));

@@ -15,8 +15,8 @@ page_view view_of(std::string& page) {
 }
 
 TEST(write_page_crc, stores_the_checksum_whatever_the_field_held) {
-  const std::vector<std::vector<int>> shapes = {
-      {}, {0, 0, 0}, {1}, {255, 17}, {128, 200, 255, 0}, std::vector<int>(255, 255)};
+  const std::vector<std::vector<int>> shapes = {{},        {0, 0, 0},          {1},
+                                                {255, 17}, {128, 200, 255, 0}, std::vector<int>(255, 255)};
   for (const auto& lacing : shapes) {
     const std::string good = make_page(lacing, 7, 3);
     for (const std::string& field : {std::string(4, '\0'), std::string("\xFF\xFF\xFF\xFF"), good.substr(22, 4)}) {

@@ -33,7 +33,8 @@ std::string random_file(std::mt19937& rng) {
       file += std::string("OggS\x01").substr(0, static_cast<std::size_t>(1 + pick(5)));
       break;
     case 1: {  // a page cut short
-      const std::string page = spoil_checksum(make_page(std::vector<int>(static_cast<std::size_t>(1 + pick(255)), 255)), 0);
+      const std::string page =
+          spoil_checksum(make_page(std::vector<int>(static_cast<std::size_t>(1 + pick(255)), 255)), 0);
       file += page.substr(0, static_cast<std::size_t>(pick(static_cast<int>(page.size()))));
       break;
     }

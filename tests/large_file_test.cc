@@ -35,7 +35,8 @@ TEST(large_file, pages_past_4_gib_are_walked_and_corrected) {
   const std::string spoilt = spoil_checksum(header, 1);
 
   // Spoilt: the page across 2 GiB, the one across 4 GiB, and the last.
-  const std::int64_t spoilt_pages[] = {(std::int64_t{1} << 31) / page_size, (std::int64_t{1} << 32) / page_size, pages - 1};
+  const std::int64_t spoilt_pages[] = {(std::int64_t{1} << 31) / page_size, (std::int64_t{1} << 32) / page_size,
+                                       pages - 1};
   {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);

@@ -18,7 +18,8 @@ void put_le32(std::string& s, std::size_t at, std::uint32_t v) {
 
 }  // namespace
 
-std::string make_page(const std::vector<int>& lacing, std::uint32_t serial, std::uint32_t sequence, std::uint32_t seed) {
+std::string make_page(const std::vector<int>& lacing, std::uint32_t serial, std::uint32_t sequence,
+                      std::uint32_t seed) {
   std::string page = "OggS";
   page.append(23, '\0');
   page[5] = sequence == 0 ? 2 : 0;  // header type: first page of its stream

@@ -10,7 +10,8 @@ struct page_spec;  // (none: pages are described by their arguments)
 
 // A page with the given lacing values (each 0 to 255) and a body of
 // pseudo-random bytes drawn from `seed`, carrying its right checksum.
-std::string make_page(const std::vector<int>& lacing, std::uint32_t serial = 1, std::uint32_t sequence = 0, std::uint32_t seed = 1);
+std::string make_page(const std::vector<int>& lacing, std::uint32_t serial = 1, std::uint32_t sequence = 0,
+                      std::uint32_t seed = 1);
 
 // The same page with one byte of its checksum changed.
 std::string spoil_checksum(std::string page, int byte = 0);

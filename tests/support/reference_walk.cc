@@ -34,7 +34,10 @@ void reference_walk(std::FILE* file, std::FILE* out) {
     }
     std::fprintf(out, "... Page %u: ", page_number);
     if (std::memcmp(buf, "OggS", 4) != 0) {
-      std::fputs("kann Header nicht identifizieren!\nFehler! Datei kein g\xFC" "ltiger Ogg-Container!\n", out);
+      std::fputs(
+          "kann Header nicht identifizieren!\nFehler! Datei kein g\xFC"
+          "ltiger Ogg-Container!\n",
+          out);
       return;
     }
     if (got < 27) {
