@@ -1,3 +1,91 @@
 #include "open_file.h"
 
+#if defined(_WIN32)
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+// On Windows the narrow argv holds the names in the ANSI code page, where a
+// character it lacks becomes '?' or a look-alike ("ｔｅｓｔ.ogg" arrives as
+// "test.ogg"). Such a name would name no file, or another one. So the file
+// is opened by the same argument of the wide command line; the narrow name
+// stays what the messages print.
+
+namespace {
+
+struct local_freer {
+  void operator()(wchar_t** args) const { LocalFree(args); }
+};
+
+// `wide` in the ANSI code page, as the narrow argv gets it.
+std::string to_ansi(const wchar_t* wide) {
+  const int size = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return {};
+  std::string narrow(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide, -1, narrow.data(), size, nullptr, nullptr);
+  narrow.pop_back();  // the terminating zero
+  return narrow;
+}
+
+// Argument `index` of the wide command line, or empty when it cannot be
+// matched with certainty to the narrow `name`: the wide command line must
+// split into as many arguments as the narrow argv has, and this one must
+// give `name` in the ANSI code page.
+std::wstring wide_argument(int index, const char* name) {
+  int count = 0;
+  const std::unique_ptr<wchar_t*, local_freer> args(CommandLineToArgvW(GetCommandLineW(), &count));
+  if (!args || count != __argc || index <= 0 || index >= count) return {};
+  const wchar_t* wide = args.get()[index];
+  if (to_ansi(wide) != name) return {};
+  return wide;
+}
+
+std::wstring from_ansi(const char* name) {
+  const int size = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
+  if (size <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, name, -1, wide.data(), size);
+  wide.pop_back();
+  return wide;
+}
+
+// Opens an existing file for reading and writing, sharing it fully: others
+// may read, write, rename or delete it meanwhile.
+std::FILE* open_shared(const std::wstring& path) {
+  if (path.empty()) return nullptr;
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDWR | _O_BINARY);
+  if (fd == -1) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  std::FILE* const file = _fdopen(fd, "rb+");  // from here on the stream owns the handle
+  if (file == nullptr) _close(fd);
+  return file;
+}
+
+}  // namespace
+
+std::FILE* open_file(int index, const char* name) {
+  std::wstring path = wide_argument(index, name);
+  if (path.empty()) path = from_ansi(name);
+  return open_shared(path);
+}
+
+#else
+
 std::FILE* open_file(int /*index*/, const char* name) { return std::fopen(name, "rb+"); }
+
+#endif

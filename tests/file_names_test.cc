@@ -1,0 +1,76 @@
+// Names beyond ASCII: the program opens the very file the user named, and
+// prints the name as argv delivered it.
+//
+// On Linux argv holds the name's bytes as they are (here UTF-8). On Windows
+// argv holds it in the ANSI code page, which replaces what it lacks by '?' or
+// by a look-alike, while the file is opened by its wide name. Run against a
+// Windows build, BRENDLUM_ANSI_CODE_PAGE names that code page; 1252, the
+// Western one, is the one known here.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "files.h"
+#include "ogg_pages.h"
+#include "run_program.h"
+
+namespace {
+
+struct name_case {
+  const char* on_disk;   // UTF-8
+  const char* cp1252;    // as argv delivers it on Windows in code page 1252
+  bool exists;
+};
+
+const name_case cases[] = {
+    {"Gr\xC3\xBC\xC3\x9F" "e.ogg", "Gr\xFC\xDF" "e.ogg", true},                 // the code page holds it
+    {"\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.ogg", "???.ogg", true},              // Japanese: none of it
+    {"x\xF0\x9F\x8E\xB5y.ogg", "x??y.ogg", true},                               // an emoji: a '?' for each UTF-16 half
+    {"\xEF\xBD\x94\xEF\xBD\x85\xEF\xBD\x93\xEF\xBD\x94.ogg", "test.ogg", true},  // full-width look-alikes
+    {"\xE3\x81\xAA\xE3\x81\x84.ogg", "??.ogg", false},                          // missing
+};
+
+TEST(file_names, a_name_opens_the_file_it_names_and_is_printed_as_argv_holds_it) {
+  const char* code_page = std::getenv("BRENDLUM_ANSI_CODE_PAGE");
+  const bool windows = code_page != nullptr && *code_page != '\0';
+  if (windows && std::string(code_page) != "1252") GTEST_SKIP() << "no expected names for code page " << code_page;
+
+  const std::string dir = make_temp_dir();
+  const std::string good = make_page({100, 3}, 1, 0, 1);
+  const std::string right = make_page({255, 40}, 1, 1, 2);
+  const std::string wrong = spoil_checksum(right, 1);
+  // What the narrow name of the full-width one would open instead.
+  write_file(dir + "/test.ogg", good + wrong);
+
+  std::vector<std::string> args;
+  std::string expected;
+  for (const name_case& c : cases) {
+    if (c.exists) write_file(dir + "/" + c.on_disk, good + wrong);
+    args.emplace_back(c.on_disk);
+    const std::string printed = windows ? c.cp1252 : c.on_disk;
+    if (c.exists) {
+      expected += "\nUntersuche Datei " + printed + " ...\n... Page 1: chksum=" + hex8(stored_crc(good)) +
+                  " OK\n... Page 2: chksum=" + hex8(stored_crc(wrong)) + " corrected to " + hex8(stored_crc(right)) + "\n";
+    } else {
+      expected += "Kann \"" + printed + "\" nicht \xF6" "ffnen!";
+    }
+  }
+
+  int status = -1;
+  const std::string out = run_program(args, dir, &status);
+  EXPECT_EQ(status, 0);
+  const std::size_t start = out.find(with_line_breaks("\nUntersuche"));
+  ASSERT_NE(start, std::string::npos) << out;
+  EXPECT_EQ(out.substr(start), with_line_breaks(expected));
+
+  for (const name_case& c : cases) {
+    if (c.exists) {
+      EXPECT_TRUE(read_file(dir + "/" + c.on_disk) == good + right) << c.cp1252 << " was not corrected";
+    }
+  }
+  EXPECT_TRUE(read_file(dir + "/test.ogg") == good + wrong) << "test.ogg was written, though not named";
+}
+
+}  // namespace
