@@ -67,7 +67,7 @@ std::vector<walk_case> walk_cases() {
   // one cut short in the last.
   walk_case many{"pages across many read blocks", "", "", ""};
   for (int i = 0; i < 30; ++i) {
-    const std::string good = make_page(i % 2 ? std::vector<int>(255, 255) : std::vector<int>(100, 255), 4,
+    const std::string good = make_page(i % 2 != 0 ? std::vector<int>(255, 255) : std::vector<int>(100, 255), 4,
                                        static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i));
     const std::string lying = i % 3 == 0 ? spoil_checksum(good, i % 4) : good;
     many.file += lying;

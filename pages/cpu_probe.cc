@@ -17,7 +17,7 @@ cpuid_regs cpuid(unsigned leaf, unsigned subleaf) {
 
 // Which register states the operating system saves (XCR0).
 unsigned long long saved_register_states() {
-  if (!(cpuid(1, 0).c & (1u << 27))) return 0;  // no OSXSAVE: no XGETBV
+  if ((cpuid(1, 0).c & (1u << 27)) == 0) return 0;  // no OSXSAVE: no XGETBV
   unsigned lo = 0;
   unsigned hi = 0;
   __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
@@ -28,15 +28,15 @@ unsigned long long saved_register_states() {
 
 bool cpu_has_pclmul() {
   const unsigned c = cpuid(1, 0).c;
-  return (c & (1u << 1)) && (c & (1u << 19));  // PCLMULQDQ, SSE4.1
+  return (c & (1u << 1)) != 0 && (c & (1u << 19)) != 0;  // PCLMULQDQ, SSE4.1
 }
 
 bool cpu_has_vpclmul() {
   if (!cpu_has_pclmul()) return false;
   const cpuid_regs r = cpuid(7, 0);
-  const bool avx512f = r.b & (1u << 16);
-  const bool avx512bw = r.b & (1u << 30);
-  const bool vpclmulqdq = r.c & (1u << 10);
+  const bool avx512f = (r.b & (1u << 16)) != 0;
+  const bool avx512bw = (r.b & (1u << 30)) != 0;
+  const bool vpclmulqdq = (r.c & (1u << 10)) != 0;
   // SSE, AVX, opmask, upper halves of zmm0-15, zmm16-31.
   const bool os_saves_zmm = (saved_register_states() & 0xE6) == 0xE6;
   return avx512f && avx512bw && vpclmulqdq && os_saves_zmm;

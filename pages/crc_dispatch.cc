@@ -8,6 +8,7 @@ namespace {
 using crc_kernel = std::uint32_t (*)(std::uint32_t, const unsigned char*, std::size_t);
 
 struct chosen_kernel {
+  // cppcheck-suppress unusedStructMember ; called through kernel(), which cppcheck does not follow
   crc_kernel update;
   const char* name;
 };

@@ -21,7 +21,7 @@ inline constexpr std::uint32_t crc_generator = 0x04C11DB7;
 
 consteval std::uint32_t crc_of_top_byte(std::uint32_t i) {
   std::uint32_t r = i << 24;
-  for (int bit = 0; bit < 8; ++bit) r = (r & 0x80000000u) ? (r << 1) ^ crc_generator : r << 1;
+  for (int bit = 0; bit < 8; ++bit) r = (r & 0x80000000u) != 0 ? (r << 1) ^ crc_generator : r << 1;
   return r;
 }
 

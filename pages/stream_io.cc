@@ -71,7 +71,7 @@ bool write_at(std::FILE* file, std::int64_t offset, const unsigned char* bytes, 
   if (!seek_to(file, offset)) return false;
   // Some streams count a failed write as done and only set the error flag.
   const bool written = std::fwrite(bytes, 1, size, file) == size;
-  const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+  const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
   std::clearerr(file);
   return written && flushed;
 }

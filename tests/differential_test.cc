@@ -30,7 +30,7 @@ std::string random_file(std::mt19937& rng) {
   }
   switch (pick(6)) {
     case 0:  // a tail of a few bytes
-      file += std::string("OggS\x01").substr(0, static_cast<std::size_t>(1 + pick(5)));
+      file += std::string("OggS\x01").substr(0, 1 + static_cast<std::size_t>(pick(5)));
       break;
     case 1: {  // a page cut short
       const std::string page =

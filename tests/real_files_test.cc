@@ -39,7 +39,10 @@ TEST(real_files, spoilt_checksums_are_restored_to_the_encoders_bytes) {
 
     // Spoil every other page, each in another of its four checksum bytes.
     std::string spoilt = original;
-    for (std::size_t i = 0; i < pages.size(); i += 2) spoilt[pages[i] + 22 + i % 4] ^= static_cast<char>(0x41 + i);
+    for (std::size_t i = 0; i < pages.size(); i += 2) {
+      char& byte = spoilt[pages[i] + 22 + i % 4];
+      byte = static_cast<char>(byte ^ static_cast<char>(0x41 + i % 64));
+    }
     write_file(dir + "/" + name, spoilt);
 
     int status = -1;

@@ -44,7 +44,9 @@ ssize_t faulty_write(void* cookie, const char* buf, std::size_t size) {
 
 int faulty_seek(void* cookie, off64_t* offset, int whence) {
   auto* f = static_cast<faulty_file*>(cookie);
-  const off64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<off64_t>(f->position) : static_cast<off64_t>(f->bytes.size());
+  const off64_t base = whence == SEEK_SET   ? 0
+                       : whence == SEEK_CUR ? static_cast<off64_t>(f->position)
+                                            : static_cast<off64_t>(f->bytes.size());
   const off64_t target = base + *offset;
   if (target < 0 || static_cast<std::size_t>(target) == f->seeks_fail_at) return -1;
   f->position = static_cast<std::size_t>(target);
@@ -57,7 +59,7 @@ std::string walk_faulty(faulty_file& f, void (*walk)(std::FILE*, std::FILE*)) {
   std::FILE* stream = fopencookie(&f, "rb+", {faulty_read, faulty_write, faulty_seek, nullptr});
   // Unbuffered, so that every seek and write reaches the file when it is made.
   std::setvbuf(stream, nullptr, _IONBF, 0);
-  const std::string out = walk_stream(stream, walk);
+  std::string out = walk_stream(stream, walk);
   std::fclose(stream);
   return out;
 }
@@ -69,7 +71,7 @@ TEST(walk_faults, failed_reads_end_the_walk) {
   const std::string b = make_page({255, 255, 255, 9}, 1, 1, 2);
   const std::string b_bad = spoil_checksum(b);
   const std::string ok_a = "... Page 1: chksum=" + hex8(stored_crc(a)) + " OK\n";
-  struct {
+  const struct {
     const char* name;
     std::size_t fail_at;
     std::string expected;
@@ -96,12 +98,14 @@ TEST(walk_faults, failed_corrections_are_reported_and_the_walk_goes_on) {
   const std::string a_bad = spoil_checksum(a, 1);
   const std::string b_bad = spoil_checksum(b, 2);
   const std::string expected = "... Page 1: chksum=" + hex8(stored_crc(a_bad)) + " falsch, Korrektur auf " +
-                               hex8(stored_crc(a)) + " fehlgeschlagen!\n" + "... Page 2: chksum=" +
-                               hex8(stored_crc(b_bad)) + " corrected to " + hex8(stored_crc(b)) + "\n";
+                               hex8(stored_crc(a)) + " fehlgeschlagen!\n" +
+                               "... Page 2: chksum=" + hex8(stored_crc(b_bad)) + " corrected to " +
+                               hex8(stored_crc(b)) + "\n";
   for (auto walk : {check_pages, reference_walk}) {
     faulty_file refuses_writes{a_bad + b, 0, std::string::npos, true};
     const std::string out = walk_faulty(refuses_writes, walk);
-    EXPECT_NE(out.find("fehlgeschlagen!\n... Page 2: chksum=" + hex8(stored_crc(b)) + " OK\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("fehlgeschlagen!\n... Page 2: chksum=" + hex8(stored_crc(b)) + " OK\n"), std::string::npos)
+        << out;
     EXPECT_EQ(refuses_writes.bytes, a_bad + b);
 
     faulty_file refuses_seek{a_bad + b_bad, 0, std::string::npos, false, 22};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -14,8 +15,7 @@ std::string make_temp_dir() {
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
   std::string name = "brendlum";
   if (test != nullptr) name += std::string("_") + test->test_suite_name() + "_" + test->name();
-  for (char& c : name)
-    if (c == '/') c = '_';
+  std::replace(name.begin(), name.end(), '/', '_');
   const std::filesystem::path dir =
       std::filesystem::path(testing::TempDir()) / (name + "_" + std::to_string(counter++));
   std::filesystem::remove_all(dir);

@@ -23,12 +23,12 @@ void reference_walk(std::FILE* file, std::FILE* out) {
   unsigned char* const buf = buffer.data();
   std::int64_t offset = 0;
   std::uint32_t page_number = 1;
-  while (!std::feof(file)) {
+  while (std::feof(file) == 0) {
     fseeko(file, offset, SEEK_SET);
     std::memset(buf, 0, buffer.size());
     const std::size_t got = std::fread(buf, 1, 27, file);
     if (got < 5) {
-      if (!std::ferror(file)) continue;  // the end of the file: the loop ends
+      if (std::ferror(file) == 0) continue;  // the end of the file: the loop ends
       std::fputs(read_error, out);
       return;
     }
@@ -41,7 +41,7 @@ void reference_walk(std::FILE* file, std::FILE* out) {
       return;
     }
     if (got < 27) {
-      std::fputs(std::ferror(file) ? read_error : partial_page, out);
+      std::fputs(std::ferror(file) != 0 ? read_error : partial_page, out);
       return;
     }
     const std::uint32_t stored = le32(buf + 22);
@@ -49,7 +49,7 @@ void reference_walk(std::FILE* file, std::FILE* out) {
     for (int i = 0; i < buf[26]; ++i) {
       const int lacing = std::fgetc(file);
       if (lacing == EOF) {
-        std::fputs(std::ferror(file) ? read_error : partial_page, out);
+        std::fputs(std::ferror(file) != 0 ? read_error : partial_page, out);
         return;
       }
       page_size += static_cast<std::size_t>(lacing) + 1;
@@ -57,7 +57,7 @@ void reference_walk(std::FILE* file, std::FILE* out) {
     fseeko(file, offset, SEEK_SET);
     std::memset(buf, 0, buffer.size());
     if (std::fread(buf, 1, page_size, file) < page_size) {
-      std::fputs(std::ferror(file) ? read_error : partial_page, out);
+      std::fputs(std::ferror(file) != 0 ? read_error : partial_page, out);
       return;
     }
     std::memset(buf + 22, 0, 4);
@@ -69,7 +69,7 @@ void reference_walk(std::FILE* file, std::FILE* out) {
       const unsigned char bytes[4] = {static_cast<unsigned char>(crc), static_cast<unsigned char>(crc >> 8),
                                       static_cast<unsigned char>(crc >> 16), static_cast<unsigned char>(crc >> 24)};
       const bool written = fseeko(file, offset + 22, SEEK_SET) == 0 && std::fwrite(bytes, 1, 4, file) == 4 &&
-                           std::fflush(file) == 0 && !std::ferror(file);
+                           std::fflush(file) == 0 && std::ferror(file) == 0;
       if (written) {
         std::fprintf(out, "chksum=%8.8X corrected to %8.8X\n", stored, crc);
       } else {

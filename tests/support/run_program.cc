@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <sstream>
 
-extern char** environ;
-
 namespace {
 
 std::vector<std::string> program_command() {
