@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# Times brendlum against GNU cksum (the same CRC generator over the whole file)
+# on generated Ogg pages, side by side with hyperfine, and the checksum kernels
+# against the byte-at-a-time loop with Google Benchmark. Prints ratios.
+#
+#   bench/run.sh [--keep] [DATA_DIR]
+#
+# DATA_DIR (default /tmp/brendlum-bench) receives the data: a file of pages
+# with every checksum right, the same pages with every checksum wrong, and a
+# directory of many small files. Data found there from an earlier --keep run
+# is used again; without --keep it is removed at the end.
+#
+# Needs: cmake, a C++20 compiler, Google Benchmark, hyperfine, GNU coreutils
+# and GNU time (Debian: apt install cmake g++ libbenchmark-dev hyperfine time).
+# Settings from the environment: BUILD_DIR (default build-bench in the
+# project), BIG_SIZE (1G), FILE_COUNT (4000), FILE_SIZE (60K), RUNS (10).
+set -euo pipefail
+
+keep=0
+if [[ ${1:-} == --keep ]]; then
+  keep=1
+  shift
+fi
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${BUILD_DIR:-$repo/build-bench}
+data=${1:-/tmp/brendlum-bench}
+big_size=${BIG_SIZE:-1G}
+file_count=${FILE_COUNT:-4000}
+file_size=${FILE_SIZE:-60K}
+runs=${RUNS:-10}
+
+for tool in cmake hyperfine cksum /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing" >&2; exit 1; }
+done
+
+# --- build ------------------------------------------------------------------
+echo "== build (Release) in $build"
+cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRENDLUM_BENCHMARKS=ON -DBRENDLUM_TESTS=OFF >/dev/null
+cmake --build "$build" -j2 --target brendlum crc_bench make_ogg_pages >/dev/null
+brendlum=$build/app/brendlum
+make_pages=$build/bench/make_ogg_pages
+crc_bench=$build/bench/crc_bench
+# The same two, quoted for the command lines hyperfine hands to the shell.
+brendlum_q=$(printf %q "$brendlum")
+make_pages_q=$(printf %q "$make_pages")
+
+# --- data -------------------------------------------------------------------
+mkdir -p "$data"
+data=$(cd "$data" && pwd)
+results=$(mktemp -d)
+cleanup() {
+  rm -rf "$results"
+  if ((keep == 0)); then
+    rm -f "$data/pages.ogg" "$data/pages-wrong.ogg" "$data/stamp"
+    rm -rf "$data/many"
+    rmdir "$data" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
+
+stamp="big=$big_size files=$file_count size=$file_size generator=$(cksum <"$make_pages")"
+if [[ ! -f $data/stamp || $(cat "$data/stamp") != "$stamp" ]]; then
+  echo "== making data in $data"
+  rm -f "$data/stamp"
+  rm -rf "$data/many"
+  "$make_pages" --streams 3 "$big_size" "$data/pages.ogg"
+  "$make_pages" --streams 3 --wrong "$big_size" "$data/pages-wrong.ogg"
+  "$make_pages" --seed 2 --files "$file_count" "$file_size" "$data/many"
+  echo "$stamp" >"$data/stamp"
+else
+  echo "== using the data in $data"
+fi
+cd "$data"
+many=(many/*.ogg)
+
+# --- check that the timed work is what it should be, and warm the cache -----
+echo "== checking the data (this also warms the page cache)"
+"$make_pages" --spoil pages-wrong.ogg >/dev/null
+pages=$("$brendlum" pages.ogg | grep -c '^\.\.\. Page .* OK$' || true)
+corrected=$("$brendlum" pages-wrong.ogg | grep -c ' corrected to ' || true)
+cmp -s pages.ogg pages-wrong.ogg || { echo "run.sh: the repaired copy differs from the right one" >&2; exit 1; }
+((pages > 0 && pages == corrected)) || { echo "run.sh: $pages pages right but $corrected corrected" >&2; exit 1; }
+"$make_pages" --spoil pages-wrong.ogg >/dev/null
+sync pages-wrong.ogg
+small_pages=$("$brendlum" "${many[@]}" | grep -c ' OK$' || true)
+cat "${many[@]}" >/dev/null
+big_bytes=$(stat -c %s pages.ogg)
+many_bytes=$(cat "${many[@]}" | wc -c)
+echo "   pages.ogg: $big_bytes bytes, $pages pages, $((big_bytes / pages)) bytes a page"
+echo "   many/: ${#many[@]} files, $many_bytes bytes, $small_pages pages"
+
+# --- side by side -----------------------------------------------------------
+compare() {  # name, hyperfine options and commands...
+  local name=$1
+  shift
+  echo
+  echo "== $name"
+  hyperfine --style basic --warmup 2 --runs "$runs" --export-csv "$results/$name.csv" "$@"
+}
+compare right -n cksum "cksum pages.ogg" -n brendlum "$brendlum_q pages.ogg"
+# Before each run the wrong checksums are put back (brendlum repairs them) and
+# written out, so that no writeback is left over; hyperfine does not time this.
+restore="$make_pages_q --spoil pages-wrong.ogg >/dev/null && sync pages-wrong.ogg"
+compare wrong --prepare "$restore" -n cksum "cksum pages-wrong.ogg" -n brendlum "$brendlum_q pages-wrong.ogg"
+compare many -n cksum "cksum ${many[*]}" -n brendlum "$brendlum_q ${many[*]}"
+
+# --- peak memory ------------------------------------------------------------
+peak_kib() {
+  /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'
+}
+rss_brendlum=$(peak_kib "$brendlum" pages.ogg)
+rss_cksum=$(peak_kib cksum pages.ogg)
+
+# --- kernels ----------------------------------------------------------------
+echo
+echo "== checksum kernels"
+"$crc_bench" --benchmark_out="$results/kernels.csv" --benchmark_out_format=csv 2>&1 | tee "$results/kernels.txt"
+kernel=$(awk -F': ' '/^crc_update uses/ { print $2 }' "$results/kernels.txt")
+
+# --- summary ----------------------------------------------------------------
+echo
+echo "== summary"
+echo "date: $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "cpu:  $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo), $(nproc) cores; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "kernel brendlum uses: $kernel"
+echo "data: $big_size in $pages pages of about $((big_bytes / pages)) bytes; ${#many[@]} files of about $file_size"
+echo
+ratio_row() {  # name, label, target
+  awk -F, -v label="$2" -v target="$3" '
+    $1 == "cksum" { cm = $2; cs = $3; cn = $7; cc = $5 + $6 }
+    $1 == "brendlum" { bm = $2; bs = $3; bn = $7; bc = $5 + $6 }
+    END { printf "%-32s %7.3f ± %.3f  %7.3f ± %.3f  %6.2f× %6.2f× %6.2f×   %s\n", label, cm, cs, bm, bs, bm / cm, bn / cn, bc / cc, target }
+  ' "$results/$1.csv"
+}
+echo "brendlum / cksum: ratio of the mean and of the best wall times, and of the"
+echo "mean CPU times (user + system), which other load on the machine disturbs less."
+printf '%-32s %15s  %15s  %7s %7s %7s   %s\n' "" "cksum (s)" "brendlum (s)" "mean" "best" "cpu" "target"
+ratio_row right "$big_size, every checksum right" "≤ 1.5× (stretch 1.0×)"
+ratio_row wrong "$big_size, every checksum wrong" "≤ 3×"
+ratio_row many "${#many[@]} files of ~$file_size" "≤ 1.5×"
+echo
+awk -v size="$big_size" -v b="$rss_brendlum" -v c="$rss_cksum" 'BEGIN {
+  printf "peak resident memory on %s: brendlum %.1f MiB (target ≤ 16 MiB), cksum %.1f MiB\n", size, b / 1024, c / 1024 }'
+echo
+echo "kernels, speed and ratio to the byte-at-a-time loop (targets at 4 KiB: slice16 ≥ 4×, pclmul ≥ 20×):"
+awk -F, '
+  /^"/ {
+    gsub(/"/, "", $1)
+    split($1, part, "/")
+    kernel = part[1]; size = part[2]
+    if (!(kernel in seen)) { seen[kernel] = 1; order[++n] = kernel }
+    if (!(size in size_seen)) { size_seen[size] = 1; sizes[++m] = size }
+    speed[kernel, size] = ($9 == "true") ? 0 : $6
+  }
+  END {
+    printf "%-10s", ""
+    for (j = 1; j <= m; ++j) printf "  %19s", sizes[j] " B"
+    printf "\n"
+    for (i = 1; i <= n; ++i) {
+      k = order[i]
+      printf "%-10s", k
+      for (j = 1; j <= m; ++j) {
+        s = sizes[j]; base = speed["bytewise", s]
+        if (speed[k, s] == 0) printf "  %19s", "skipped"
+        else printf "  %7.2f GB/s %5.1f×", speed[k, s] / 1e9, speed[k, s] / base
+      }
+      printf "\n"
+    }
+  }
+' "$results/kernels.csv"
