@@ -49,7 +49,7 @@ void run_kernel(benchmark::State& state, crc_kernel kernel, bool available) {
 }
 
 void register_kernel(const char* name, crc_kernel kernel, bool available) {
-  benchmark::RegisterBenchmark(name, run_kernel, kernel, available)->Arg(27)->Arg(4096)->Arg(64 * 1024);
+  benchmark::RegisterBenchmark(name, run_kernel, kernel, available)->Arg(27)->Arg(4096)->Arg(65536);
 }
 
 }  // namespace

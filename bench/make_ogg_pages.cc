@@ -64,9 +64,11 @@ struct options {
 // The segment count a page of `size` bytes gets: as many lacing values of 255
 // as fit, then one below 255 (the page's last packet ends on it). A size of
 // 27 + 256 * n leaves no room for that last value: then all n are 255.
-std::uint32_t segment_count(std::uint64_t size) { return static_cast<std::uint32_t>((size - page_fixed_header_size + 255) / 256); }
+std::uint32_t segment_count(std::uint64_t size) {
+  return static_cast<std::uint32_t>((size - page_fixed_header_size + 255) / 256);
+}
 
-constexpr std::uint64_t smallest_typical_page = page_fixed_header_size + 18 + 17 * 255;
+constexpr std::size_t full_segment = 255;  // a lacing value that continues the packet
 constexpr std::uint64_t largest_typical_page = page_fixed_header_size + 20 + 19 * 255 + 254;
 
 // Page sizes adding up to exactly `total` bytes (at least one bare header).
@@ -126,7 +128,7 @@ bool write_pages(std::FILE* out, std::uint64_t total, const options& opt, random
     stream_state& stream = streams[i % stream_count];
     const std::uint32_t segments = segment_count(size);
     const std::size_t body_size = size - page_fixed_header_size - segments;
-    const bool packet_ends = segments > 0 && body_size < std::size_t{255} * segments;
+    const bool packet_ends = segments > 0 && body_size < full_segment * segments;
 
     unsigned char* const p = page.data();
     std::memcpy(p, "OggS", 4);
@@ -140,7 +142,10 @@ bool write_pages(std::FILE* out, std::uint64_t total, const options& opt, random
     store_le32(p + page_crc_offset, 0);
     p[page_segment_count_offset] = static_cast<unsigned char>(segments);
     for (std::uint32_t k = 0; k < segments; ++k) p[page_fixed_header_size + k] = 255;
-    if (packet_ends) p[page_fixed_header_size + segments - 1] = static_cast<unsigned char>(body_size - std::size_t{255} * (segments - 1));
+    if (packet_ends) {
+      const std::size_t last = body_size - full_segment * (segments - 1);
+      p[page_fixed_header_size + segments - 1] = static_cast<unsigned char>(last);
+    }
     stream.packet_open = segments > 0 && !packet_ends;
 
     unsigned char* body = p + page_fixed_header_size + segments;
@@ -169,17 +174,18 @@ bool write_file(const std::string& name, std::uint64_t total, const options& opt
   return true;
 }
 
-bool write_files(const std::string& dir, std::uint64_t count, std::uint64_t size, const options& opt, random_source& random) {
+bool write_files(const std::string& dir, std::uint64_t count, std::uint64_t size, const options& opt,
+                 random_source& random) {
   std::error_code error;
   std::filesystem::create_directories(dir, error);
   if (error) {
     std::fprintf(stderr, "make_ogg_pages: cannot create %s\n", dir.c_str());
     return false;
   }
-  const int width = std::max<int>(4, static_cast<int>(std::to_string(count > 0 ? count - 1 : 0).size()));
+  const std::size_t width = std::max<std::size_t>(4, std::to_string(count - 1).size());
   for (std::uint64_t i = 0; i < count; ++i) {
     std::string number = std::to_string(i);
-    number.insert(0, static_cast<std::size_t>(width) - std::min<std::size_t>(number.size(), static_cast<std::size_t>(width)), '0');
+    if (number.size() < width) number.insert(0, width - number.size(), '0');
     // Sizes spread over an eighth either side of the one asked for.
     const std::uint64_t file_size =
         std::max<std::uint64_t>(page_fixed_header_size, size - size / 8 + random.between(0, size / 4));
@@ -205,9 +211,10 @@ bool spoil_file(const std::string& name) {
   for (;;) {
     unsigned char* const p = page.data();
     const std::size_t got = std::fread(p, 1, page_fixed_header_size, in.get());
-    if (got == 0 && std::feof(in.get())) break;
+    if (got == 0 && std::feof(in.get()) != 0) break;
     if (got != static_cast<std::size_t>(page_fixed_header_size) || std::memcmp(p, "OggS", 4) != 0) {
-      std::fprintf(stderr, "make_ogg_pages: %s: no whole page at offset %lld\n", name.c_str(), static_cast<long long>(offset));
+      std::fprintf(stderr, "make_ogg_pages: %s: no whole page at offset %lld\n", name.c_str(),
+                   static_cast<long long>(offset));
       return false;
     }
     const std::size_t segments = p[page_segment_count_offset];
@@ -219,7 +226,8 @@ bool spoil_file(const std::string& name) {
       whole = std::fread(p + page_fixed_header_size + segments, 1, body_size, in.get()) == body_size;
     }
     if (!whole) {
-      std::fprintf(stderr, "make_ogg_pages: %s: page at offset %lld cut short\n", name.c_str(), static_cast<long long>(offset));
+      std::fprintf(stderr, "make_ogg_pages: %s: page at offset %lld cut short\n", name.c_str(),
+                   static_cast<long long>(offset));
       return false;
     }
     const std::uint32_t wanted = ~page_checksum(p, size);
@@ -253,10 +261,20 @@ std::uint64_t parse_size(std::string_view text) {
   if (i + 1 != text.size()) return 0;
   int shift = 0;
   switch (text[i]) {
-    case 'K': case 'k': shift = 10; break;
-    case 'M': case 'm': shift = 20; break;
-    case 'G': case 'g': shift = 30; break;
-    default: return 0;
+    case 'K':
+    case 'k':
+      shift = 10;
+      break;
+    case 'M':
+    case 'm':
+      shift = 20;
+      break;
+    case 'G':
+    case 'g':
+      shift = 30;
+      break;
+    default:
+      return 0;
   }
   if (value > (~std::uint64_t{0} >> shift)) return 0;
   return value << shift;
