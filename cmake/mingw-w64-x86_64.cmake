@@ -25,3 +25,7 @@ find_program(brendlum_wine NAMES wine wine64)
 if(brendlum_wine)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${brendlum_wine})
 endif()
+
+# The GoogleTest suites are not cross-built: they run natively here and drive
+# brendlum.exe under Wine. The Windows build has its own small test instead.
+set(BRENDLUM_TESTS OFF CACHE BOOL "Build the tests")

@@ -19,17 +19,21 @@
 namespace {
 
 struct name_case {
-  const char* on_disk;   // UTF-8
-  const char* cp1252;    // as argv delivers it on Windows in code page 1252
+  const char* on_disk;  // UTF-8
+  const char* cp1252;   // as argv delivers it on Windows in code page 1252
   bool exists;
 };
 
 const name_case cases[] = {
-    {"Gr\xC3\xBC\xC3\x9F" "e.ogg", "Gr\xFC\xDF" "e.ogg", true},                 // the code page holds it
-    {"\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.ogg", "???.ogg", true},              // Japanese: none of it
-    {"x\xF0\x9F\x8E\xB5y.ogg", "x??y.ogg", true},                               // an emoji: a '?' for each UTF-16 half
+    {"Gr\xC3\xBC\xC3\x9F"
+     "e.ogg",
+     "Gr\xFC\xDF"
+     "e.ogg",
+     true},                                                                      // the code page holds it
+    {"\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.ogg", "???.ogg", true},               // Japanese: none of it
+    {"x\xF0\x9F\x8E\xB5y.ogg", "x??y.ogg", true},                                // an emoji: a '?' for each UTF-16 half
     {"\xEF\xBD\x94\xEF\xBD\x85\xEF\xBD\x93\xEF\xBD\x94.ogg", "test.ogg", true},  // full-width look-alikes
-    {"\xE3\x81\xAA\xE3\x81\x84.ogg", "??.ogg", false},                          // missing
+    {"\xE3\x81\xAA\xE3\x81\x84.ogg", "??.ogg", false},                           // missing
 };
 
 TEST(file_names, a_name_opens_the_file_it_names_and_is_printed_as_argv_holds_it) {
@@ -52,9 +56,12 @@ TEST(file_names, a_name_opens_the_file_it_names_and_is_printed_as_argv_holds_it)
     const std::string printed = windows ? c.cp1252 : c.on_disk;
     if (c.exists) {
       expected += "\nUntersuche Datei " + printed + " ...\n... Page 1: chksum=" + hex8(stored_crc(good)) +
-                  " OK\n... Page 2: chksum=" + hex8(stored_crc(wrong)) + " corrected to " + hex8(stored_crc(right)) + "\n";
+                  " OK\n... Page 2: chksum=" + hex8(stored_crc(wrong)) + " corrected to " + hex8(stored_crc(right)) +
+                  "\n";
     } else {
-      expected += "Kann \"" + printed + "\" nicht \xF6" "ffnen!";
+      expected += "Kann \"" + printed +
+                  "\" nicht \xF6"
+                  "ffnen!";
     }
   }
 

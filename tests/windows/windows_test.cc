@@ -1,0 +1,165 @@
+// What the Windows build has of its own, run on Windows or under Wine: the
+// checksum kernels as MinGW compiles them, the run-time choice among them,
+// and the way a named file is opened.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cpu_probe.h"
+#include "crc.h"
+#include "open_file.h"
+
+namespace {
+
+int passed = 0;
+int failed = 0;
+
+void check(bool ok, const std::string& what) {
+  if (ok) {
+    ++passed;
+  } else {
+    ++failed;
+    std::printf("FAILED: %s\n", what.c_str());
+  }
+}
+
+using crc_kernel = std::uint32_t (*)(std::uint32_t, const unsigned char*, std::size_t);
+
+// Every kernel this CPU can run against the byte-at-a-time definition, over
+// lengths across each kernel's block sizes, at every alignment of a 64-byte
+// register, and continuing a register that is not zero.
+void kernels_agree_with_the_definition() {
+  struct kernel {
+    const char* name;
+    crc_kernel update;
+    bool available;
+  };
+  const kernel kernels[] = {
+    {"slice16", crc_update_slice16, true},
+    {"dispatched", crc_update, true},
+#if BRENDLUM_X86_KERNELS
+    {"pclmul", crc_update_pclmul, cpu_has_pclmul()},
+    {"vpclmul", crc_update_vpclmul, cpu_has_vpclmul()},
+#endif
+  };
+  std::mt19937 rng(7);
+  std::vector<unsigned char> bytes(2048 + 64);
+  for (unsigned char& b : bytes) b = static_cast<unsigned char>(rng());
+
+  for (const kernel& k : kernels) {
+    if (!k.available) continue;
+    int wrong = 0;
+    for (std::size_t size = 0; size <= 2048; size += size < 300 ? 1 : 61) {
+      for (std::size_t offset = 0; offset < 64; offset += size < 300 ? 13 : 1) {
+        const unsigned char* data = bytes.data() + offset;
+        const std::uint32_t start = static_cast<std::uint32_t>(size * 2654435761u);
+        if (k.update(start, data, size) != crc_update_bytewise(start, data, size)) ++wrong;
+      }
+    }
+    check(wrong == 0, std::string(k.name) + " kernel: " + std::to_string(wrong) + " wrong checksums");
+  }
+}
+
+// The kernel in use is the fastest one the CPU and Windows allow, as the
+// compiler's own CPU detection sees them.
+void the_fastest_kernel_is_chosen() {
+#if BRENDLUM_X86_KERNELS
+  __builtin_cpu_init();
+  const char* expected = "slice16";
+  if (__builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1")) expected = "pclmul";
+  if (__builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("pclmul")) {
+    expected = "vpclmul";
+  }
+  std::printf("kernel in use: %s\n", crc_kernel_name());
+  check(std::strcmp(crc_kernel_name(), expected) == 0,
+        std::string("kernel in use is ") + crc_kernel_name() + ", not " + expected);
+#endif
+}
+
+struct file_closer {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using file_ptr = std::unique_ptr<std::FILE, file_closer>;
+
+struct handle_closer {
+  void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using handle_ptr = std::unique_ptr<void, handle_closer>;
+
+// A handle as another program might take it: for everything, sharing all.
+handle_ptr open_handle(const std::string& path) {
+  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  return handle_ptr(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
+std::string temp_dir() {
+  char base[MAX_PATH + 1];
+  const DWORD n = GetTempPathA(sizeof base, base);
+  const std::string dir = std::string(base, n) + "brendlum_test_" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(dir.c_str(), nullptr);
+  return dir;
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  const file_ptr file(std::fopen(path.c_str(), "wb"));
+  if (file) std::fwrite(bytes.data(), 1, bytes.size(), file.get());
+}
+
+bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The test's own command line names no file, so open_file goes by the
+// narrow name here; opening by the wide command line is seen from outside.
+std::FILE* open_named(const std::string& path) { return open_file(1, path.c_str()); }
+
+// While the program holds a file, others may still read it, write it, rename
+// it and delete it: it is opened without any sharing restriction.
+void an_open_file_is_not_kept_from_others(const std::string& dir) {
+  const std::string path = dir + "\\held.ogg";
+  write_file(path, "OggS\r\n\x1A");
+  const file_ptr file(open_named(path));
+  check(file != nullptr, "an existing file opens");
+  if (!file) return;
+
+  const handle_ptr other(open_handle(path));
+  check(other != nullptr, "another handle opens it for reading, writing and deleting");
+
+  // Binary: the bytes come as they are, with no line-break translation.
+  char bytes[8] = {};
+  check(std::fread(bytes, 1, 8, file.get()) == 7 && std::memcmp(bytes, "OggS\r\n\x1A", 7) == 0,
+        "the stream reads the bytes untranslated");
+
+  const std::string moved = dir + "\\moved.ogg";
+  check(MoveFileExA(path.c_str(), moved.c_str(), 0) != 0, "another program can rename it");
+  check(DeleteFileA(moved.c_str()) != 0, "another program can delete it");
+}
+
+// A name that is no file to rewrite gives no stream, and nothing is created.
+// (A read-only file is refused too, but not under Wine run as root.)
+void what_cannot_be_rewritten_is_not_opened(const std::string& dir) {
+  const std::string missing = dir + "\\missing.ogg";
+  check(file_ptr(open_named(missing)) == nullptr && !exists(missing), "a missing file is neither opened nor created");
+  check(file_ptr(open_named(dir)) == nullptr, "a directory is not opened");
+}
+
+}  // namespace
+
+int main() {
+  kernels_agree_with_the_definition();
+  the_fastest_kernel_is_chosen();
+  const std::string dir = temp_dir();
+  an_open_file_is_not_kept_from_others(dir);
+  what_cannot_be_rewritten_is_not_opened(dir);
+  RemoveDirectoryA(dir.c_str());
+  std::printf("%d passed, %d failed\n", passed, failed);
+  return failed == 0 ? 0 : 1;
+}
