@@ -33,8 +33,8 @@ void check(bool ok, const std::string& what) {
 using crc_kernel = std::uint32_t (*)(std::uint32_t, const unsigned char*, std::size_t);
 
 // Every kernel this CPU can run against the byte-at-a-time definition, over
-// lengths across each kernel's block sizes, at every alignment of a 64-byte
-// register, and continuing a register that is not zero.
+// lengths across each kernel's block sizes, at many alignments within a
+// 64-byte register, continuing registers that are not zero.
 void kernels_agree_with_the_definition() {
   struct kernel {
     const char* name;
