@@ -1,0 +1,274 @@
+// libFuzzer target: walks the fuzzer's bytes as a file and checks what the
+// walk promises, beyond not crashing:
+//   - the file keeps its size, and only bytes 22 to 25 of whole pages change;
+//   - afterwards every whole page carries its right checksum, and a second
+//     walk reports each of them OK, writes nothing and stops where the first
+//     one stopped;
+//   - the walk prints and writes exactly what the plain reference walk does,
+//     on a file (pread and pwrite) and on a stream without a descriptor
+//     (seek, read, write and flush).
+//
+// An input that begins with '@' and two bytes d (little-endian) is walked
+// behind whole pages of right checksums that end d bytes before 256 KiB, the
+// size of the walk's read blocks, so that its pages meet the block boundary.
+// Any other input is the file as it is.
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "check_pages.h"
+#include "crc_table.h"
+#include "reference_walk.h"
+
+namespace {
+
+using walk_function = void (*)(std::FILE*, std::FILE*);
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "fuzz_walk: %s\n", what);
+  std::abort();
+}
+
+void expect(bool ok, const char* what) {
+  if (!ok) fail(what);
+}
+
+std::uint32_t crc_of(std::uint32_t crc, const unsigned char* bytes, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) crc = (crc << 8) ^ crc_table[(crc >> 24) ^ bytes[i]];
+  return crc;
+}
+
+// The checksum a page ought to carry: that of the page with its own four
+// checksum bytes taken as zero.
+std::uint32_t right_crc(const std::string& file, std::size_t start, std::size_t size) {
+  const auto* page = reinterpret_cast<const unsigned char*>(file.data() + start);
+  constexpr unsigned char zeros[4] = {};
+  std::uint32_t crc = crc_of(0, page, 22);
+  crc = crc_of(crc, zeros, 4);
+  return crc_of(crc, page + 26, size - 26);
+}
+
+std::uint32_t stored_crc(const std::string& file, std::size_t start) {
+  const auto* p = reinterpret_cast<const unsigned char*>(file.data() + start + 22);
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+struct page_span {
+  std::size_t start;
+  std::size_t size;
+};
+
+// The pages the file holds whole, in the order the walk meets them: one after
+// the other from the first byte, up to the first start without "OggS" or the
+// first page the file does not hold to its end.
+std::vector<page_span> whole_pages(const std::string& file) {
+  std::vector<page_span> pages;
+  std::size_t at = 0;
+  while (file.size() - at >= 27 && file.compare(at, 4, "OggS") == 0) {
+    const std::size_t n = static_cast<unsigned char>(file[at + 26]);
+    if (file.size() - at < 27 + n) break;
+    std::size_t size = 27 + n;
+    for (std::size_t i = 0; i < n; ++i) size += static_cast<unsigned char>(file[at + 27 + i]);
+    if (file.size() - at < size) break;
+    pages.push_back({at, size});
+    at += size;
+  }
+  return pages;
+}
+
+// A page of `size` bytes (27 to 65,307) with a body of zeros and its right
+// checksum.
+std::string filler_page(std::size_t size) {
+  const std::size_t n = (size - 27 + 255) / 256;
+  std::string page = "OggS";
+  page.append(23, '\0');
+  page[26] = static_cast<char>(n);
+  std::size_t body = size - 27 - n;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t lacing = body < 255 ? body : 255;
+    page += static_cast<char>(lacing);
+    body -= lacing;
+  }
+  page.resize(size, '\0');
+  const std::uint32_t crc = crc_of(0, reinterpret_cast<const unsigned char*>(page.data()), page.size());
+  for (int i = 0; i < 4; ++i) page[22 + static_cast<std::size_t>(i)] = static_cast<char>(crc >> (8 * i));
+  return page;
+}
+
+// Whole pages of right checksums, `size` bytes in all (at least 2 x 27).
+std::string filler_pages(std::size_t size) {
+  constexpr std::size_t largest = 65307;
+  std::string pages;
+  while (size > 0) {
+    // Leave at least one smallest page's worth for the last one.
+    const std::size_t take = size <= largest ? size : size - largest < 27 ? size - 27 : largest;
+    pages += filler_page(take);
+    size -= take;
+  }
+  return pages;
+}
+
+// What was printed to a stream from open_memstream, which is closed.
+std::string output_of(std::FILE* out, char*& buffer, std::size_t& size) {
+  std::fclose(out);
+  std::string text(buffer, size);
+  std::free(buffer);
+  return text;
+}
+
+struct walk_result {
+  std::string output;
+  std::string file;
+};
+
+// The walk over a real file in memory, read and written through its
+// descriptor.
+walk_result walk_file(const std::string& content, walk_function walk) {
+  const int fd = memfd_create("fuzz_walk", 0);
+  expect(fd >= 0, "memfd_create failed");
+  expect(pwrite(fd, content.data(), content.size(), 0) == static_cast<ssize_t>(content.size()), "cannot fill the file");
+  std::FILE* file = fdopen(fd, "rb+");
+  expect(file != nullptr, "fdopen failed");
+
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&buffer, &size);
+  walk(file, out);
+  walk_result result{output_of(out, buffer, size), {}};
+
+  struct stat st{};
+  expect(fstat(fd, &st) == 0, "fstat failed");
+  result.file.resize(static_cast<std::size_t>(st.st_size));
+  expect(pread(fd, result.file.data(), result.file.size(), 0) == st.st_size, "cannot read the file back");
+  std::fclose(file);
+  return result;
+}
+
+// A file held in a string behind a stream that has no descriptor.
+struct memory_file {
+  std::string bytes;
+  std::size_t position = 0;
+};
+
+ssize_t memory_read(void* cookie, char* buf, std::size_t size) {
+  auto* f = static_cast<memory_file*>(cookie);
+  if (f->position >= f->bytes.size()) return 0;
+  const std::size_t n = std::min(size, f->bytes.size() - f->position);
+  std::memcpy(buf, f->bytes.data() + f->position, n);
+  f->position += n;
+  return static_cast<ssize_t>(n);
+}
+
+ssize_t memory_write(void* cookie, const char* buf, std::size_t size) {
+  auto* f = static_cast<memory_file*>(cookie);
+  if (f->position + size > f->bytes.size()) f->bytes.resize(f->position + size);
+  std::memcpy(f->bytes.data() + f->position, buf, size);
+  f->position += size;
+  return static_cast<ssize_t>(size);
+}
+
+int memory_seek(void* cookie, off64_t* offset, int whence) {
+  auto* f = static_cast<memory_file*>(cookie);
+  const off64_t base = whence == SEEK_SET ? 0
+                       : whence == SEEK_CUR ? static_cast<off64_t>(f->position)
+                                            : static_cast<off64_t>(f->bytes.size());
+  if (base + *offset < 0) return -1;
+  f->position = static_cast<std::size_t>(base + *offset);
+  *offset = base + *offset;
+  return 0;
+}
+
+walk_result walk_stream(const std::string& content, walk_function walk) {
+  memory_file f{content};
+  std::FILE* file = fopencookie(&f, "rb+", {memory_read, memory_write, memory_seek, nullptr});
+  expect(file != nullptr, "fopencookie failed");
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&buffer, &size);
+  walk(file, out);
+  std::fclose(file);
+  return {output_of(out, buffer, size), f.bytes};
+}
+
+// The lines a walk over the mended file prints: each correction "chksum=X
+// corrected to Y" becomes "chksum=Y OK"; everything else stays.
+std::string as_mended(const std::string& output) {
+  static const std::string corrected = " corrected to ";
+  std::string text;
+  std::size_t from = 0;
+  for (std::size_t at; (at = output.find(corrected, from)) != std::string::npos;) {
+    expect(at >= 8 && output.size() - at >= corrected.size() + 8, "malformed correction line");
+    text.append(output, from, at - 8 - from);
+    text.append(output, at + corrected.size(), 8);
+    text += " OK";
+    from = at + corrected.size() + 8;
+  }
+  text.append(output, from);
+  return text;
+}
+
+void check_walk(const std::string& file) {
+  const walk_result first = walk_file(file, check_pages);
+
+  // Only the checksum bytes of whole pages may change, and the size not at all.
+  expect(first.file.size() == file.size(), "the walk changed the file's size");
+  const std::vector<page_span> pages = whole_pages(file);
+  std::size_t from = 0;
+  for (const page_span& page : pages) {
+    expect(file.compare(from, page.start + 22 - from, first.file, from, page.start + 22 - from) == 0,
+           "the walk wrote outside the checksum bytes of whole pages");
+    from = page.start + 26;
+  }
+  expect(file.compare(from, std::string::npos, first.file, from, std::string::npos) == 0,
+         "the walk wrote behind the last whole page");
+
+  // Every whole page now carries its right checksum, and each got a line.
+  std::size_t lines = 0;
+  for (std::size_t at = 0; (at = first.output.find("chksum=", at)) != std::string::npos; ++at) ++lines;
+  expect(lines == pages.size(), "not one checksum line for each whole page");
+  for (const page_span& page : pages)
+    expect(stored_crc(first.file, page.start) == right_crc(first.file, page.start, page.size),
+           "a whole page was left with a wrong checksum");
+
+  const walk_result second = walk_file(first.file, check_pages);
+  expect(second.file == first.file, "the second walk wrote to the file");
+  expect(second.output == as_mended(first.output), "the second walk does not report every page OK where the first stopped");
+
+  const walk_result reference = walk_file(file, reference_walk);
+  expect(reference.output == first.output, "the walk prints other lines than the reference walk");
+  expect(reference.file == first.file, "the walk leaves other bytes than the reference walk");
+
+  const walk_result stream = walk_stream(file, check_pages);
+  expect(stream.output == first.output, "the walk prints other lines on a stream without a descriptor");
+  expect(stream.file == first.file, "the walk leaves other bytes on a stream without a descriptor");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const char* bytes = reinterpret_cast<const char*>(data);
+  if (size >= 3 && bytes[0] == '@') {
+    constexpr std::size_t block_size = std::size_t{256} * 1024;
+    const std::size_t distance = static_cast<std::size_t>(data[1]) | static_cast<std::size_t>(data[2]) << 8;
+    static std::size_t cached_distance = ~std::size_t{0};
+    static std::string filler;
+    if (distance != cached_distance) {
+      filler = filler_pages(block_size - distance);
+      cached_distance = distance;
+    }
+    check_walk(filler + std::string(bytes + 3, size - 3));
+  } else {
+    check_walk(std::string(bytes, size));
+  }
+  return 0;
+}
