@@ -1,0 +1,273 @@
+// The walk's reads and writes when the system fails them, on the two ways the
+// walk reaches a file:
+//   - through its descriptor (pread and pwrite): this test program puts its
+//     own pread64 and pwrite64 in front of the C library's, which fail,
+//     come short or are interrupted where a test says, on the one descriptor
+//     under test;
+//   - through a stream without a descriptor, whose buffered write only fails
+//     when it is flushed.
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "check_pages.h"
+#include "files.h"
+#include "ogg_pages.h"
+#include "reference_walk.h"
+
+namespace {
+
+struct fd_faults {
+  int fd = -1;                              // the descriptor under test; all others are left alone
+  std::int64_t reads_fail_at = -1;          // reads bring the bytes before this offset, then fail
+  int reads_interrupted = 0;                // this many reads fail with EINTR first
+  std::size_t read_chunk = 0;               // when not 0, the most bytes one read brings
+  int writes_interrupted = 0;               // this many writes fail with EINTR first
+  std::size_t write_chunk = 0;              // when not 0, the most bytes one write takes
+  int writes_before_failing = -1;           // when not -1, writes fail after this many
+  bool writes_do_nothing = false;           // writes return 0
+};
+fd_faults faults;
+
+using pread_function = ssize_t (*)(int, void*, std::size_t, off64_t);
+using pwrite_function = ssize_t (*)(int, const void*, std::size_t, off64_t);
+
+}  // namespace
+
+extern "C" ssize_t pread64(int fd, void* buffer, std::size_t size, off64_t offset) {
+  static const auto real = reinterpret_cast<pread_function>(dlsym(RTLD_NEXT, "pread64"));
+  if (fd != faults.fd) return real(fd, buffer, size, offset);
+  if (faults.reads_interrupted > 0) {
+    --faults.reads_interrupted;
+    errno = EINTR;
+    return -1;
+  }
+  if (faults.read_chunk != 0 && size > faults.read_chunk) size = faults.read_chunk;
+  if (faults.reads_fail_at >= 0) {
+    // Like a disk with a bad block: the bytes before it, then an error.
+    if (offset >= faults.reads_fail_at) {
+      errno = EIO;
+      return -1;
+    }
+    size = static_cast<std::size_t>(std::min<off64_t>(static_cast<off64_t>(size), faults.reads_fail_at - offset));
+  }
+  return real(fd, buffer, size, offset);
+}
+
+extern "C" ssize_t pwrite64(int fd, const void* bytes, std::size_t size, off64_t offset) {
+  static const auto real = reinterpret_cast<pwrite_function>(dlsym(RTLD_NEXT, "pwrite64"));
+  if (fd != faults.fd) return real(fd, bytes, size, offset);
+  if (faults.writes_interrupted > 0) {
+    --faults.writes_interrupted;
+    errno = EINTR;
+    return -1;
+  }
+  if (faults.writes_do_nothing) return 0;
+  if (faults.writes_before_failing == 0) {
+    errno = EIO;
+    return -1;
+  }
+  if (faults.writes_before_failing > 0) --faults.writes_before_failing;
+  if (faults.write_chunk != 0 && size > faults.write_chunk) size = faults.write_chunk;
+  return real(fd, bytes, size, offset);
+}
+
+namespace {
+
+const std::string read_error = "Lesefehler! Rest der Datei nicht untersucht.\n";
+
+std::string page_line(int number, const std::string& rest) { return "... Page " + std::to_string(number) + ": " + rest; }
+std::string ok(int number, const std::string& page) { return page_line(number, "chksum=" + hex8(stored_crc(page)) + " OK\n"); }
+std::string corrected(int number, const std::string& wrong, const std::string& right) {
+  return page_line(number, "chksum=" + hex8(stored_crc(wrong)) + " corrected to " + hex8(stored_crc(right)) + "\n");
+}
+std::string failed(int number, const std::string& wrong, const std::string& right) {
+  return page_line(number, "chksum=" + hex8(stored_crc(wrong)) + " falsch, Korrektur auf " + hex8(stored_crc(right)) +
+                               " fehlgeschlagen!\n");
+}
+
+// What check_pages prints for `content` in a real file, with `set` as the
+// faults on its descriptor; *after gets the file's bytes afterwards.
+std::string walk_with_faults(const std::string& content, const fd_faults& set, std::string* after) {
+  const std::string path = make_temp_dir() + "/a.ogg";
+  write_file(path, content);
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb+"), std::fclose);
+  if (!file) {
+    ADD_FAILURE() << "cannot open " << path;
+    return {};
+  }
+  faults = set;
+  faults.fd = fileno(file.get());
+  const std::string out = walk_stream(file.get(), check_pages);
+  faults = fd_faults{};
+  *after = read_file(path);
+  return out;
+}
+
+struct io_faults : testing::Test {
+  std::string a = make_page({200, 30}, 1, 0, 1);
+  std::string b = make_page({255, 255, 255, 9}, 1, 1, 2);
+  std::string a_bad = spoil_checksum(a, 3);
+  std::string b_bad = spoil_checksum(b);
+  // Five largest pages, the fifth across the 256 KiB the walk reads at a time.
+  std::string big = make_page(std::vector<int>(255, 255), 2, 0, 3);
+  std::string big_bad = spoil_checksum(big, 2);
+  std::string large = big + big_bad + big + big + big_bad;
+};
+
+TEST_F(io_faults, failed_reads_end_the_walk_and_nothing_after_them_is_written) {
+  const std::size_t block = 256 * 1024;
+  ASSERT_LT(4 * big.size(), block);
+  ASSERT_GT(5 * big.size(), block);
+  const std::string big_walk = ok(1, big) + corrected(2, big_bad, big) + ok(3, big) + ok(4, big);
+  const std::string big_after = big + big + big + big + big_bad;
+  const struct {
+    const char* name;
+    std::string file;
+    std::int64_t fail_at;
+    std::string expected;
+    std::string after;
+  } cases[] = {
+      {"at the first byte", a + b_bad, 0, read_error, a + b_bad},
+      {"within the first five bytes", a + b_bad, 3, read_error, a + b_bad},
+      {"in the first header", a + b_bad, 10, page_line(1, read_error), a + b_bad},
+      {"between pages", a_bad + b_bad, static_cast<std::int64_t>(a.size()), corrected(1, a_bad, a) + read_error, a + b_bad},
+      {"in a segment table", a_bad + b_bad, static_cast<std::int64_t>(a.size() + 28),
+       corrected(1, a_bad, a) + page_line(2, read_error), a + b_bad},
+      {"in the last byte of a body", a_bad + b_bad, static_cast<std::int64_t>(a.size() + b.size() - 1),
+       corrected(1, a_bad, a) + page_line(2, read_error), a + b_bad},
+      {"in the second block", large, static_cast<std::int64_t>(block + 100), big_walk + page_line(5, read_error),
+       big_after},
+      {"at the second block", large, static_cast<std::int64_t>(block), big_walk + page_line(5, read_error), big_after},
+  };
+  for (const auto& c : cases) {
+    fd_faults set;
+    set.reads_fail_at = c.fail_at;
+    std::string after;
+    EXPECT_EQ(walk_with_faults(c.file, set, &after), c.expected) << c.name;
+    EXPECT_TRUE(after == c.after) << c.name << ": the file holds other bytes";
+  }
+}
+
+// Reads that bring fewer bytes than asked for, or are interrupted by a
+// signal, are no end of the file: the walk is the same as without them.
+TEST_F(io_faults, short_and_interrupted_reads_change_nothing) {
+  const std::string small = a_bad + b + a + b_bad + "OggS";
+  const struct {
+    const char* name;
+    std::size_t chunk;
+    int interrupted;
+  } cases[] = {{"one byte at a time", 1, 0}, {"a few bytes at a time", 4093, 0}, {"interrupted", 0, 3}};
+  for (const std::string* file : {&small, static_cast<const std::string*>(&large)}) {
+    std::string plain_after;
+    const std::string plain = walk_with_faults(*file, fd_faults{}, &plain_after);
+    for (const auto& c : cases) {
+      fd_faults set;
+      set.read_chunk = c.chunk;
+      set.reads_interrupted = c.interrupted;
+      std::string after;
+      EXPECT_EQ(walk_with_faults(*file, set, &after), plain) << c.name;
+      EXPECT_TRUE(after == plain_after) << c.name;
+    }
+  }
+}
+
+TEST_F(io_faults, failed_writes_are_reported_and_the_walk_goes_on) {
+  const std::string file = a_bad + b_bad + a;
+  const std::string mended = a + b + a;
+  // A write cut short and then refused leaves the first bytes of the new
+  // checksum: the page is as wrong as it was, and nothing outside its
+  // checksum bytes changes.
+  std::string half_mended = file;
+  half_mended.replace(22, 2, a.substr(22, 2));
+
+  const std::string all_failed = failed(1, a_bad, a) + failed(2, b_bad, b) + ok(3, a);
+  const struct {
+    const char* name;
+    fd_faults set;
+    std::string expected;
+    std::string after;
+  } cases[] = {
+      {"refused", {.writes_before_failing = 0}, all_failed, file},
+      {"writing nothing", {.writes_do_nothing = true}, all_failed, file},
+      {"cut short, then refused", {.write_chunk = 2, .writes_before_failing = 1}, failed(1, a_bad, a) + failed(2, b_bad, b) + ok(3, a), half_mended},
+      {"the second refused", {.writes_before_failing = 1}, corrected(1, a_bad, a) + failed(2, b_bad, b) + ok(3, a),
+       a + b_bad + a},
+      {"one byte at a time", {.write_chunk = 1}, corrected(1, a_bad, a) + corrected(2, b_bad, b) + ok(3, a), mended},
+      {"interrupted", {.writes_interrupted = 2}, corrected(1, a_bad, a) + corrected(2, b_bad, b) + ok(3, a), mended},
+  };
+  for (const auto& c : cases) {
+    std::string after;
+    EXPECT_EQ(walk_with_faults(file, c.set, &after), c.expected) << c.name;
+    EXPECT_TRUE(after == c.after) << c.name << ": the file holds other bytes";
+  }
+}
+
+// A stream without a descriptor whose writes fail once: with a buffered
+// stream the write of the checksum bytes succeeds and only the flush fails.
+struct flaky_file {
+  std::string bytes;
+  std::size_t position = 0;
+  int writes_to_fail = 1;
+};
+
+ssize_t flaky_read(void* cookie, char* buf, std::size_t size) {
+  auto* f = static_cast<flaky_file*>(cookie);
+  if (f->position >= f->bytes.size()) return 0;
+  const std::size_t n = std::min(size, f->bytes.size() - f->position);
+  std::memcpy(buf, f->bytes.data() + f->position, n);
+  f->position += n;
+  return static_cast<ssize_t>(n);
+}
+
+ssize_t flaky_write(void* cookie, const char* buf, std::size_t size) {
+  auto* f = static_cast<flaky_file*>(cookie);
+  if (f->writes_to_fail > 0) {
+    --f->writes_to_fail;
+    errno = ENOSPC;
+    return -1;
+  }
+  if (f->position + size > f->bytes.size()) f->bytes.resize(f->position + size);
+  std::memcpy(f->bytes.data() + f->position, buf, size);
+  f->position += size;
+  return static_cast<ssize_t>(size);
+}
+
+int flaky_seek(void* cookie, off64_t* offset, int whence) {
+  auto* f = static_cast<flaky_file*>(cookie);
+  const off64_t base = whence == SEEK_SET   ? 0
+                       : whence == SEEK_CUR ? static_cast<off64_t>(f->position)
+                                            : static_cast<off64_t>(f->bytes.size());
+  if (base + *offset < 0) return -1;
+  f->position = static_cast<std::size_t>(base + *offset);
+  *offset = base + *offset;
+  return 0;
+}
+
+// The correction whose flush failed is reported, is not written later by the
+// stream after all, and the walk goes on and mends the next wrong page.
+TEST_F(io_faults, a_correction_whose_flush_fails_is_reported_and_the_walk_goes_on) {
+  for (auto walk : {check_pages, reference_walk}) {
+    flaky_file f{a_bad + b + b_bad};
+    {
+      const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(
+          fopencookie(&f, "rb+", {flaky_read, flaky_write, flaky_seek, nullptr}), std::fclose);
+      ASSERT_TRUE(stream);
+      ASSERT_EQ(std::setvbuf(stream.get(), nullptr, _IOFBF, 4096), 0);
+      EXPECT_EQ(walk_stream(stream.get(), walk), failed(1, a_bad, a) + ok(2, b) + corrected(3, b_bad, b));
+    }
+    EXPECT_TRUE(f.bytes == a_bad + b + b) << "the file holds other bytes";
+  }
+}
+
+}  // namespace

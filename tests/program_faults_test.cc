@@ -1,0 +1,255 @@
+// The built program against files and file systems that fail it for real:
+// special files that cannot be read or never end, corrections the system
+// refuses to write, names that cannot be opened for writing. Each named file
+// ends with its message, the next one is still walked, and nothing is written
+// but the checksum bytes of whole pages whose checksum is wrong.
+//
+// Some cases need root (to mount a small tmpfs, to run the program as
+// another user); they say so when they are skipped.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files.h"
+#include "ogg_pages.h"
+#include "run_program.h"
+
+namespace {
+
+const std::string banner =
+    "brendlum.exe\nvon den brendlum-Entwicklern (maintainers@users.noreply.c-seed-43e50b91.example)\n";
+const std::string not_a_page = "kann Header nicht identifizieren!\nFehler! Datei kein g\xFCltiger Ogg-Container!\n";
+const std::string read_error = "Lesefehler! Rest der Datei nicht untersucht.\n";
+
+std::string cannot_open(const std::string& name) { return "Kann \"" + name + "\" nicht \xF6" "ffnen!"; }
+std::string examining(const std::string& name) { return "\nUntersuche Datei " + name + " ...\n"; }
+std::string page_line(int number, const std::string& rest) { return "... Page " + std::to_string(number) + ": " + rest; }
+std::string ok(int number, const std::string& page) { return page_line(number, "chksum=" + hex8(stored_crc(page)) + " OK\n"); }
+std::string corrected(int number, const std::string& wrong, const std::string& right) {
+  return page_line(number, "chksum=" + hex8(stored_crc(wrong)) + " corrected to " + hex8(stored_crc(right)) + "\n");
+}
+std::string failed(int number, const std::string& wrong, const std::string& right) {
+  return page_line(number, "chksum=" + hex8(stored_crc(wrong)) + " falsch, Korrektur auf " + hex8(stored_crc(right)) +
+                               " fehlgeschlagen!\n");
+}
+
+// A tmpfs mounted for one test and taken away after it.
+struct tmpfs_mount {
+  std::string path;
+  bool mounted = false;
+  std::string why_not;
+
+  tmpfs_mount(std::string where, const char* options) : path(std::move(where)) {
+    mkdir(path.c_str(), 0755);
+    mounted = mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options) == 0;
+    if (!mounted) why_not = std::strerror(errno);
+  }
+  ~tmpfs_mount() {
+    if (mounted) umount2(path.c_str(), MNT_DETACH);
+  }
+  tmpfs_mount(const tmpfs_mount&) = delete;
+  tmpfs_mount& operator=(const tmpfs_mount&) = delete;
+};
+
+// Sets an environment variable for the length of a scope.
+struct scoped_env {
+  std::string name;
+  std::string old;
+  bool had;
+  scoped_env(std::string n, const std::string& value) : name(std::move(n)) {
+    const char* v = std::getenv(name.c_str());
+    had = v != nullptr;
+    if (had) old = v;
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+  ~scoped_env() {
+    if (had) setenv(name.c_str(), old.c_str(), 1);
+    else unsetenv(name.c_str());
+  }
+  scoped_env(const scoped_env&) = delete;
+  scoped_env& operator=(const scoped_env&) = delete;
+};
+
+struct program_faults : testing::Test {
+  std::string dir = make_temp_dir();
+  // The file named after the faulty one: walked, and its wrong page mended.
+  std::string good = make_page({100, 3}, 1, 0, 1);
+  std::string right = make_page({255, 255, 40}, 1, 1, 2);
+  std::string wrong = spoil_checksum(right, 2);
+  std::string next_walk = examining("next.ogg") + ok(1, good) + corrected(2, wrong, right);
+
+  void SetUp() override {
+    const char* other = std::getenv("BRENDLUM_UNDER_TEST");
+    if (other != nullptr && *other != '\0') GTEST_SKIP() << "these cases need the Linux program itself, not one run through BRENDLUM_UNDER_TEST";
+    write_file(dir + "/next.ogg", good + wrong);
+  }
+
+  // Runs the program on `args` followed by next.ogg and checks that next.ogg
+  // was walked and mended; returns what it printed before next.ogg's walk.
+  std::string run_then_next(std::vector<std::string> args) {
+    write_file(dir + "/next.ogg", good + wrong);
+    args.emplace_back("next.ogg");
+    int status = -1;
+    const std::string out = run_program(args, dir, &status);
+    EXPECT_EQ(status, 0);
+    const std::string tail = with_line_breaks(next_walk);
+    EXPECT_TRUE(out.size() >= tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0)
+        << "next.ogg was not walked:\n" << out;
+    EXPECT_EQ(read_file(dir + "/next.ogg"), good + right);
+    return out.size() >= tail.size() ? out.substr(0, out.size() - tail.size()) : out;
+  }
+};
+
+// Files that are no files of pages: one that is always empty, one that never
+// ends, and two that cannot be read from their first byte (the kernel
+// refuses to read the program's own memory at address 0, and a pipe cannot
+// be read at an offset).
+TEST_F(program_faults, special_files_end_their_walk_with_their_message) {
+  ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    std::string message;
+  } cases[] = {
+      {"/dev/null", ""},
+      {"/dev/zero", page_line(1, not_a_page)},
+      {"/proc/self/mem", read_error},
+      {"pipe", read_error},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run_then_next({c.name}), with_line_breaks(banner + examining(c.name) + c.message)) << c.name;
+  }
+}
+
+// Past the file size limit the system refuses every write, also within the
+// file; the walk reports each refused correction and goes on to the end.
+TEST_F(program_faults, corrections_past_the_file_size_limit_fail_and_the_walk_goes_on) {
+  constexpr rlim_t limit = 4096;
+  const std::string a = make_page({200}, 1, 0, 3);
+  const std::string a_bad = spoil_checksum(a, 0);
+  const std::string big = make_page(std::vector<int>(20, 255), 1, 1, 4);  // carries the file past the limit
+  const std::string b = make_page({50, 60}, 1, 2, 5);
+  const std::string b_bad = spoil_checksum(b, 3);
+  const std::string c = make_page({}, 1, 3, 6);
+  const std::string c_bad = spoil_checksum(c, 1);
+  const std::string file = a_bad + big + b_bad + a + c_bad;
+  ASSERT_GT(a_bad.size() + big.size(), limit);
+  write_file(dir + "/limited.ogg", file);
+
+  // Refused writes raise SIGXFSZ, which would end the program: ignored here,
+  // and ignored signals stay ignored in the program.
+  rlimit old_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  const rlimit new_limit{limit, old_limit.rlim_max};
+  void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &new_limit), 0);
+  const std::string out = run_then_next({"limited.ogg"});
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ(out, with_line_breaks(banner + examining("limited.ogg") + corrected(1, a_bad, a) + ok(2, big) +
+                                  failed(3, b_bad, b) + ok(4, a) + failed(5, c_bad, c)));
+  EXPECT_EQ(read_file(dir + "/limited.ogg"), a + big + b_bad + a + c_bad);
+}
+
+// On a full file system a write into blocks the file already has succeeds;
+// one into a hole of a sparse file needs a new block and fails. The last page
+// here has its checksum bytes in such a hole.
+TEST_F(program_faults, a_correction_on_a_full_file_system_fails) {
+  const tmpfs_mount full(dir + "/full", "size=64k");
+  if (!full.mounted) GTEST_SKIP() << "cannot mount a tmpfs here: " << full.why_not;
+
+  constexpr std::size_t block = 4096;
+  if (sysconf(_SC_PAGESIZE) != static_cast<long>(block)) GTEST_SKIP() << "the layout here is made for 4 KiB blocks";
+  const std::string a = make_page({255, 100}, 1, 0, 1);
+  const std::string a_bad = spoil_checksum(a, 1);
+  // The last page begins 22 bytes before the second block: its checksum and
+  // everything after it (n = 0, so 27 bytes in all) lie in the hole.
+  const std::size_t last_at = block - 22;
+  const std::string last = make_page({}, 1, 2, 2).substr(0, 22);
+  // In between, a page that fills the gap: 14 lacing values of 255 and one
+  // for the rest.
+  std::vector<int> lacing(14, 255);
+  lacing.push_back(static_cast<int>(last_at - a.size() - 27 - 15 - 14 * 255));
+  const std::string b = make_page(lacing, 1, 1, 3);
+  ASSERT_EQ(a.size() + b.size(), last_at);
+
+  const std::string path = full.path + "/sparse.ogg";
+  const std::string head = a_bad + b + last;
+  const std::string whole_last = last + std::string(5, '\0');
+  std::string last_right = whole_last;
+  const std::uint32_t crc = reference_crc(whole_last);
+  for (int i = 0; i < 4; ++i) last_right[22 + static_cast<std::size_t>(i)] = static_cast<char>(crc >> (8 * i));
+  {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(last_at + 27)), 0);
+    close(fd);
+    // Fill the file system to its last block.
+    const int filler = open((full.path + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(filler, 0);
+    const std::string chunk(block, 'x');
+    while (write(filler, chunk.data(), chunk.size()) > 0) {
+    }
+    ASSERT_EQ(errno, ENOSPC);
+    close(filler);
+  }
+  const std::string before = read_file(path);
+  ASSERT_EQ(before.size(), last_at + 27);
+
+  EXPECT_EQ(run_then_next({"full/sparse.ogg"}),
+            with_line_breaks(banner + examining("full/sparse.ogg") + corrected(1, a_bad, a) + ok(2, b) +
+                             failed(3, whole_last, last_right)));
+  std::string after = before;
+  after.replace(0, a.size(), a);
+  EXPECT_EQ(read_file(path), after);
+}
+
+// A file whose owner may not write it, run as a user other than root, and a
+// file on a file system mounted read-only: neither is opened, nor written.
+TEST_F(program_faults, a_file_that_may_not_be_written_is_not_opened) {
+  write_file(dir + "/locked.ogg", good + wrong);
+  ASSERT_EQ(chmod((dir + "/locked.ogg").c_str(), 0444), 0);
+
+  std::unique_ptr<scoped_env> as_other_user;
+  if (geteuid() == 0) {
+    // Root may write any file: run the program as nobody instead, the owner
+    // of both files.
+    const std::string exe = BRENDLUM_EXE;
+    if (exe.find_first_of(" \t") != std::string::npos) GTEST_SKIP() << "the program's path holds a space";
+    as_other_user = std::make_unique<scoped_env>("BRENDLUM_UNDER_TEST", "setpriv --reuid=65534 --regid=65534 --clear-groups " + exe);
+    int status = -1;
+    if (run_program({}, dir, &status).rfind(with_line_breaks(banner), 0) != 0)
+      GTEST_SKIP() << "the program cannot be run as nobody here (setpriv missing, or its path closed to others)";
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown((dir + "/locked.ogg").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown((dir + "/next.ogg").c_str(), 65534, 65534), 0);
+  }
+  EXPECT_EQ(run_then_next({"locked.ogg"}), with_line_breaks(banner + cannot_open("locked.ogg")));
+  EXPECT_EQ(read_file(dir + "/locked.ogg"), good + wrong);
+}
+
+TEST_F(program_faults, a_file_on_a_read_only_file_system_is_not_opened) {
+  const tmpfs_mount read_only(dir + "/ro", "size=64k");
+  if (!read_only.mounted) GTEST_SKIP() << "cannot mount a tmpfs here: " << read_only.why_not;
+  write_file(read_only.path + "/a.ogg", good + wrong);
+  ASSERT_EQ(mount(nullptr, read_only.path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr), 0)
+      << std::strerror(errno);
+  EXPECT_EQ(run_then_next({"ro/a.ogg"}), with_line_breaks(banner + cannot_open("ro/a.ogg")));
+  EXPECT_EQ(read_file(read_only.path + "/a.ogg"), good + wrong);
+}
+
+}  // namespace
