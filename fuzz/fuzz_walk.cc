@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -143,6 +144,7 @@ walk_result walk_file(const std::string& content, walk_function walk) {
   char* buffer = nullptr;
   std::size_t size = 0;
   std::FILE* out = open_memstream(&buffer, &size);
+  expect(out != nullptr, "open_memstream failed");
   walk(file, out);
   walk_result result{output_of(out, buffer, size), {}};
 
@@ -195,6 +197,7 @@ walk_result walk_stream(const std::string& content, walk_function walk) {
   char* buffer = nullptr;
   std::size_t size = 0;
   std::FILE* out = open_memstream(&buffer, &size);
+  expect(out != nullptr, "open_memstream failed");
   walk(file, out);
   std::fclose(file);
   return {output_of(out, buffer, size), f.bytes};
