@@ -148,7 +148,7 @@ walk_result walk_file(const std::string& content, walk_function walk) {
   walk(file, out);
   walk_result result{output_of(out, buffer, size), {}};
 
-  struct stat st{};
+  struct stat st {};
   expect(fstat(fd, &st) == 0, "fstat failed");
   result.file.resize(static_cast<std::size_t>(st.st_size));
   expect(pread(fd, result.file.data(), result.file.size(), 0) == st.st_size, "cannot read the file back");
@@ -166,7 +166,7 @@ ssize_t memory_read(void* cookie, char* buf, std::size_t size) {
   auto* f = static_cast<memory_file*>(cookie);
   if (f->position >= f->bytes.size()) return 0;
   const std::size_t n = std::min(size, f->bytes.size() - f->position);
-  std::memcpy(buf, f->bytes.data() + f->position, n);
+  std::copy_n(f->bytes.data() + f->position, n, buf);
   f->position += n;
   return static_cast<ssize_t>(n);
 }
@@ -181,7 +181,7 @@ ssize_t memory_write(void* cookie, const char* buf, std::size_t size) {
 
 int memory_seek(void* cookie, off64_t* offset, int whence) {
   auto* f = static_cast<memory_file*>(cookie);
-  const off64_t base = whence == SEEK_SET ? 0
+  const off64_t base = whence == SEEK_SET   ? 0
                        : whence == SEEK_CUR ? static_cast<off64_t>(f->position)
                                             : static_cast<off64_t>(f->bytes.size());
   if (base + *offset < 0) return -1;
@@ -245,7 +245,8 @@ void check_walk(const std::string& file) {
 
   const walk_result second = walk_file(first.file, check_pages);
   expect(second.file == first.file, "the second walk wrote to the file");
-  expect(second.output == as_mended(first.output), "the second walk does not report every page OK where the first stopped");
+  expect(second.output == as_mended(first.output),
+         "the second walk does not report every page OK where the first stopped");
 
   const walk_result reference = walk_file(file, reference_walk);
   expect(reference.output == first.output, "the walk prints other lines than the reference walk");

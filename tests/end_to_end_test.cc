@@ -22,7 +22,11 @@ std::string run(const std::vector<std::string>& args, const std::string& dir) {
   return out;
 }
 
-std::string cannot_open(const std::string& name) { return "Kann \"" + name + "\" nicht \xF6" "ffnen!"; }
+std::string cannot_open(const std::string& name) {
+  return "Kann \"" + name +
+         "\" nicht \xF6"
+         "ffnen!";
+}
 std::string examining(const std::string& name) { return "\nUntersuche Datei " + name + " ...\n"; }
 
 struct e2e : testing::Test {
@@ -32,15 +36,17 @@ struct e2e : testing::Test {
   std::string right = make_page({255, 255, 40}, 1, 1, 2);
   std::string ok1 = "... Page 1: chksum=" + hex8(stored_crc(good)) + " OK\n";
   std::string ok2 = "... Page 2: chksum=" + hex8(stored_crc(right)) + " OK\n";
-  std::string corrected2 = "... Page 2: chksum=" + hex8(stored_crc(wrong)) + " corrected to " + hex8(stored_crc(right)) + "\n";
+  std::string corrected2 =
+      "... Page 2: chksum=" + hex8(stored_crc(wrong)) + " corrected to " + hex8(stored_crc(right)) + "\n";
 };
 
 TEST_F(e2e, without_arguments_prints_the_usage) {
-  EXPECT_EQ(run({}, dir), with_line_breaks(banner +
-                                           "\nUntersucht und korrigiert die Pruefsummen dir Seiten(pages) einer Ogg-Datei.\n"
-                                           "Um mehrere Dateien zu verarbeiten die Dateinamen hintereinander angeben.\n"
-                                           "\n   BRENDLUM Dateiname1 [Dateiname2] [Dateiname3] ...\n\n"
-                                           "Ausser den Pruefsummen muessen die Dateien gueltig sein, sonst klappts nicht.\n"));
+  EXPECT_EQ(
+      run({}, dir),
+      with_line_breaks(banner + "\nUntersucht und korrigiert die Pruefsummen dir Seiten(pages) einer Ogg-Datei.\n"
+                                "Um mehrere Dateien zu verarbeiten die Dateinamen hintereinander angeben.\n"
+                                "\n   BRENDLUM Dateiname1 [Dateiname2] [Dateiname3] ...\n\n"
+                                "Ausser den Pruefsummen muessen die Dateien gueltig sein, sonst klappts nicht.\n"));
 }
 
 TEST_F(e2e, names_that_cannot_be_opened_share_a_line) {
@@ -54,9 +60,10 @@ TEST_F(e2e, names_that_cannot_be_opened_share_a_line) {
 
 TEST_F(e2e, the_same_file_twice_is_walked_twice) {
   write_file(dir + "/a b.ogg", good + wrong + "junk!");
-  const std::string junk = "... Page 3: kann Header nicht identifizieren!\nFehler! Datei kein g\xFCltiger Ogg-Container!\n";
-  EXPECT_EQ(run({"a b.ogg", "a b.ogg"}, dir),
-            with_line_breaks(banner + examining("a b.ogg") + ok1 + corrected2 + junk + examining("a b.ogg") + ok1 + ok2 + junk));
+  const std::string junk =
+      "... Page 3: kann Header nicht identifizieren!\nFehler! Datei kein g\xFCltiger Ogg-Container!\n";
+  EXPECT_EQ(run({"a b.ogg", "a b.ogg"}, dir), with_line_breaks(banner + examining("a b.ogg") + ok1 + corrected2 + junk +
+                                                               examining("a b.ogg") + ok1 + ok2 + junk));
 }
 
 // Every argument is a file name, taken as it is: no options, no wildcards.

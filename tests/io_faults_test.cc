@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -28,14 +29,14 @@
 namespace {
 
 struct fd_faults {
-  int fd = -1;                              // the descriptor under test; all others are left alone
-  std::int64_t reads_fail_at = -1;          // reads bring the bytes before this offset, then fail
-  int reads_interrupted = 0;                // this many reads fail with EINTR first
-  std::size_t read_chunk = 0;               // when not 0, the most bytes one read brings
-  int writes_interrupted = 0;               // this many writes fail with EINTR first
-  std::size_t write_chunk = 0;              // when not 0, the most bytes one write takes
-  int writes_before_failing = -1;           // when not -1, writes fail after this many
-  bool writes_do_nothing = false;           // writes return 0
+  int fd = -1;                      // the descriptor under test; all others are left alone
+  std::int64_t reads_fail_at = -1;  // reads bring the bytes before this offset, then fail
+  int reads_interrupted = 0;        // this many reads fail with EINTR first
+  std::size_t read_chunk = 0;       // when not 0, the most bytes one read brings
+  int writes_interrupted = 0;       // this many writes fail with EINTR first
+  std::size_t write_chunk = 0;      // when not 0, the most bytes one write takes
+  int writes_before_failing = -1;   // when not -1, writes fail after this many
+  bool writes_do_nothing = false;   // writes return 0
 };
 fd_faults faults;
 
@@ -44,6 +45,7 @@ using pwrite_function = ssize_t (*)(int, const void*, std::size_t, off64_t);
 
 }  // namespace
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's names are reserved ones
 extern "C" ssize_t pread64(int fd, void* buffer, std::size_t size, off64_t offset) {
   static const auto real = reinterpret_cast<pread_function>(dlsym(RTLD_NEXT, "pread64"));
   if (fd != faults.fd) return real(fd, buffer, size, offset);
@@ -64,6 +66,7 @@ extern "C" ssize_t pread64(int fd, void* buffer, std::size_t size, off64_t offse
   return real(fd, buffer, size, offset);
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's names are reserved ones
 extern "C" ssize_t pwrite64(int fd, const void* bytes, std::size_t size, off64_t offset) {
   static const auto real = reinterpret_cast<pwrite_function>(dlsym(RTLD_NEXT, "pwrite64"));
   if (fd != faults.fd) return real(fd, bytes, size, offset);
@@ -86,8 +89,12 @@ namespace {
 
 const std::string read_error = "Lesefehler! Rest der Datei nicht untersucht.\n";
 
-std::string page_line(int number, const std::string& rest) { return "... Page " + std::to_string(number) + ": " + rest; }
-std::string ok(int number, const std::string& page) { return page_line(number, "chksum=" + hex8(stored_crc(page)) + " OK\n"); }
+std::string page_line(int number, const std::string& rest) {
+  return "... Page " + std::to_string(number) + ": " + rest;
+}
+std::string ok(int number, const std::string& page) {
+  return page_line(number, "chksum=" + hex8(stored_crc(page)) + " OK\n");
+}
 std::string corrected(int number, const std::string& wrong, const std::string& right) {
   return page_line(number, "chksum=" + hex8(stored_crc(wrong)) + " corrected to " + hex8(stored_crc(right)) + "\n");
 }
@@ -108,7 +115,7 @@ std::string walk_with_faults(const std::string& content, const fd_faults& set, s
   }
   faults = set;
   faults.fd = fileno(file.get());
-  const std::string out = walk_stream(file.get(), check_pages);
+  std::string out = walk_stream(file.get(), check_pages);
   faults = fd_faults{};
   *after = read_file(path);
   return out;
@@ -126,7 +133,7 @@ struct io_faults : testing::Test {
 };
 
 TEST_F(io_faults, failed_reads_end_the_walk_and_nothing_after_them_is_written) {
-  const std::size_t block = 256 * 1024;
+  const std::size_t block = std::size_t{256} * 1024;
   ASSERT_LT(4 * big.size(), block);
   ASSERT_GT(5 * big.size(), block);
   const std::string big_walk = ok(1, big) + corrected(2, big_bad, big) + ok(3, big) + ok(4, big);
@@ -141,7 +148,8 @@ TEST_F(io_faults, failed_reads_end_the_walk_and_nothing_after_them_is_written) {
       {"at the first byte", a + b_bad, 0, read_error, a + b_bad},
       {"within the first five bytes", a + b_bad, 3, read_error, a + b_bad},
       {"in the first header", a + b_bad, 10, page_line(1, read_error), a + b_bad},
-      {"between pages", a_bad + b_bad, static_cast<std::int64_t>(a.size()), corrected(1, a_bad, a) + read_error, a + b_bad},
+      {"between pages", a_bad + b_bad, static_cast<std::int64_t>(a.size()), corrected(1, a_bad, a) + read_error,
+       a + b_bad},
       {"in a segment table", a_bad + b_bad, static_cast<std::int64_t>(a.size() + 28),
        corrected(1, a_bad, a) + page_line(2, read_error), a + b_bad},
       {"in the last byte of a body", a_bad + b_bad, static_cast<std::int64_t>(a.size() + b.size() - 1),
@@ -200,8 +208,13 @@ TEST_F(io_faults, failed_writes_are_reported_and_the_walk_goes_on) {
   } cases[] = {
       {"refused", {.writes_before_failing = 0}, all_failed, file},
       {"writing nothing", {.writes_do_nothing = true}, all_failed, file},
-      {"cut short, then refused", {.write_chunk = 2, .writes_before_failing = 1}, failed(1, a_bad, a) + failed(2, b_bad, b) + ok(3, a), half_mended},
-      {"the second refused", {.writes_before_failing = 1}, corrected(1, a_bad, a) + failed(2, b_bad, b) + ok(3, a),
+      {"cut short, then refused",
+       {.write_chunk = 2, .writes_before_failing = 1},
+       failed(1, a_bad, a) + failed(2, b_bad, b) + ok(3, a),
+       half_mended},
+      {"the second refused",
+       {.writes_before_failing = 1},
+       corrected(1, a_bad, a) + failed(2, b_bad, b) + ok(3, a),
        a + b_bad + a},
       {"one byte at a time", {.write_chunk = 1}, corrected(1, a_bad, a) + corrected(2, b_bad, b) + ok(3, a), mended},
       {"interrupted", {.writes_interrupted = 2}, corrected(1, a_bad, a) + corrected(2, b_bad, b) + ok(3, a), mended},
@@ -225,7 +238,7 @@ ssize_t flaky_read(void* cookie, char* buf, std::size_t size) {
   auto* f = static_cast<flaky_file*>(cookie);
   if (f->position >= f->bytes.size()) return 0;
   const std::size_t n = std::min(size, f->bytes.size() - f->position);
-  std::memcpy(buf, f->bytes.data() + f->position, n);
+  std::copy_n(f->bytes.data() + f->position, n, buf);
   f->position += n;
   return static_cast<ssize_t>(n);
 }

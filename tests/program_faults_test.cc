@@ -33,10 +33,18 @@ const std::string banner =
 const std::string not_a_page = "kann Header nicht identifizieren!\nFehler! Datei kein g\xFCltiger Ogg-Container!\n";
 const std::string read_error = "Lesefehler! Rest der Datei nicht untersucht.\n";
 
-std::string cannot_open(const std::string& name) { return "Kann \"" + name + "\" nicht \xF6" "ffnen!"; }
+std::string cannot_open(const std::string& name) {
+  return "Kann \"" + name +
+         "\" nicht \xF6"
+         "ffnen!";
+}
 std::string examining(const std::string& name) { return "\nUntersuche Datei " + name + " ...\n"; }
-std::string page_line(int number, const std::string& rest) { return "... Page " + std::to_string(number) + ": " + rest; }
-std::string ok(int number, const std::string& page) { return page_line(number, "chksum=" + hex8(stored_crc(page)) + " OK\n"); }
+std::string page_line(int number, const std::string& rest) {
+  return "... Page " + std::to_string(number) + ": " + rest;
+}
+std::string ok(int number, const std::string& page) {
+  return page_line(number, "chksum=" + hex8(stored_crc(page)) + " OK\n");
+}
 std::string corrected(int number, const std::string& wrong, const std::string& right) {
   return page_line(number, "chksum=" + hex8(stored_crc(wrong)) + " corrected to " + hex8(stored_crc(right)) + "\n");
 }
@@ -75,8 +83,10 @@ struct scoped_env {
     setenv(name.c_str(), value.c_str(), 1);
   }
   ~scoped_env() {
-    if (had) setenv(name.c_str(), old.c_str(), 1);
-    else unsetenv(name.c_str());
+    if (had)
+      setenv(name.c_str(), old.c_str(), 1);
+    else
+      unsetenv(name.c_str());
   }
   scoped_env(const scoped_env&) = delete;
   scoped_env& operator=(const scoped_env&) = delete;
@@ -92,7 +102,8 @@ struct program_faults : testing::Test {
 
   void SetUp() override {
     const char* other = std::getenv("BRENDLUM_UNDER_TEST");
-    if (other != nullptr && *other != '\0') GTEST_SKIP() << "these cases need the Linux program itself, not one run through BRENDLUM_UNDER_TEST";
+    if (other != nullptr && *other != '\0')
+      GTEST_SKIP() << "these cases need the Linux program itself, not one run through BRENDLUM_UNDER_TEST";
     write_file(dir + "/next.ogg", good + wrong);
   }
 
@@ -106,7 +117,8 @@ struct program_faults : testing::Test {
     EXPECT_EQ(status, 0);
     const std::string tail = with_line_breaks(next_walk);
     EXPECT_TRUE(out.size() >= tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0)
-        << "next.ogg was not walked:\n" << out;
+        << "next.ogg was not walked:\n"
+        << out;
     EXPECT_EQ(read_file(dir + "/next.ogg"), good + right);
     return out.size() >= tail.size() ? out.substr(0, out.size() - tail.size()) : out;
   }
@@ -181,7 +193,7 @@ TEST_F(program_faults, a_correction_on_a_full_file_system_fails) {
   // In between, a page that fills the gap: 14 lacing values of 255 and one
   // for the rest.
   std::vector<int> lacing(14, 255);
-  lacing.push_back(static_cast<int>(last_at - a.size() - 27 - 15 - 14 * 255));
+  lacing.push_back(static_cast<int>(last_at - a.size() - 27 - 15 - std::size_t{14} * 255));
   const std::string b = make_page(lacing, 1, 1, 3);
   ASSERT_EQ(a.size() + b.size(), last_at);
 
@@ -229,7 +241,8 @@ TEST_F(program_faults, a_file_that_may_not_be_written_is_not_opened) {
     // of both files.
     const std::string exe = BRENDLUM_EXE;
     if (exe.find_first_of(" \t") != std::string::npos) GTEST_SKIP() << "the program's path holds a space";
-    as_other_user = std::make_unique<scoped_env>("BRENDLUM_UNDER_TEST", "setpriv --reuid=65534 --regid=65534 --clear-groups " + exe);
+    as_other_user = std::make_unique<scoped_env>("BRENDLUM_UNDER_TEST",
+                                                 "setpriv --reuid=65534 --regid=65534 --clear-groups " + exe);
     int status = -1;
     if (run_program({}, dir, &status).rfind(with_line_breaks(banner), 0) != 0)
       GTEST_SKIP() << "the program cannot be run as nobody here (setpriv missing, or its path closed to others)";
