@@ -11,11 +11,17 @@
 // they lie in it. A page that runs past the end of the buffer is moved to its
 // start before the next block is read behind it, so the buffer never needs
 // more than one block plus one largest page.
+//
+// The lines are gathered in a text buffer and printed before each read, so
+// that printing costs one call per block rather than one per page, and a
+// reader at a terminal still sees each block's lines as soon as they are
+// made. A correction is written before its line is made.
 
 namespace {
 
 constexpr std::size_t block_size = std::size_t{256} * 1024;
-constexpr std::size_t buffer_size = block_size + page_max_size;
+constexpr std::size_t longest_line = 128;
+constexpr std::size_t text_size = std::size_t{64} * 1024;
 
 constexpr char partial_page_text[] = "Seite unvollstaendig, Datei endet vorzeitig! Nicht korrigiert.\n";
 constexpr char read_error_text[] = "Lesefehler! Rest der Datei nicht untersucht.\n";
@@ -23,39 +29,42 @@ constexpr char not_a_page_text[] =
     "kann Header nicht identifizieren!\nFehler! Datei kein g\xFC"
     "ltiger Ogg-Container!\n";
 
-// A line is put together here and printed in one piece.
-struct line_buffer {
-  char text[160];
-  std::size_t size;
+// What one walk holds: the pages read, and the lines not yet printed.
+struct walk_buffers {
+  unsigned char pages[block_size + page_max_size];
+  char text[text_size];
 };
 
-void append(line_buffer& line, const char* text) {
+char* put(char* at, const char* text) {
   const std::size_t n = std::strlen(text);
-  std::memcpy(line.text + line.size, text, n);
-  line.size += n;
+  std::memcpy(at, text, n);
+  return at + n;
 }
 
-void append_decimal(line_buffer& line, std::uint32_t value) {
+char* put_page_number(char* at, std::uint32_t number) {  // "... Page %u: "
+  at = put(at, "... Page ");
   char digits[10];
   std::size_t n = 0;
   do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (n > 0) line.text[line.size++] = digits[--n];
+    digits[n++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  while (n > 0) *at++ = digits[--n];
+  return put(at, ": ");
 }
 
-void append_hex8(line_buffer& line, std::uint32_t value) {  // as "%8.8X"
-  for (int shift = 28; shift >= 0; shift -= 4) line.text[line.size++] = "0123456789ABCDEF"[(value >> shift) & 0xF];
+char* put_hex8(char* at, std::uint32_t value) {  // "%8.8X"
+  for (int shift = 28; shift >= 0; shift -= 4) *at++ = "0123456789ABCDEF"[(value >> shift) & 0xF];
+  return at;
 }
-
-void print(const line_buffer& line, std::FILE* out) { std::fwrite(line.text, 1, line.size, out); }
 
 }  // namespace
 
 void check_pages(std::FILE* file, std::FILE* out) {
-  const std::unique_ptr<unsigned char[]> buffer(new unsigned char[buffer_size]);
-  unsigned char* const buf = buffer.get();
+  const std::unique_ptr<walk_buffers> buffers(new walk_buffers);
+  unsigned char* const buf = buffers->pages;
+  char* const text = buffers->text;
+  char* line = text;               // where the next line goes
   std::int64_t buffer_offset = 0;  // file offset of buf[0]
   std::size_t begin = 0;           // the current page starts at buf[begin]
   std::size_t end = 0;             // bytes read so far end at buf[end]
@@ -63,11 +72,17 @@ void check_pages(std::FILE* file, std::FILE* out) {
   bool read_failed = false;
   std::uint32_t page_number = 1;
 
+  auto print_lines = [&] {
+    std::fwrite(text, 1, static_cast<std::size_t>(line - text), out);
+    line = text;
+  };
+
   // True once `need` bytes from the page start are in the buffer; false when
   // the file ends (or fails) before that.
   auto have = [&](std::size_t need) {
     while (end - begin < need && !file_ended) {
-      if (buffer_size - end < block_size) {
+      print_lines();  // before a read that may wait
+      if (sizeof buffers->pages - end < block_size) {
         std::memmove(buf, buf + begin, end - begin);
         buffer_offset += static_cast<std::int64_t>(begin);
         end -= begin;
@@ -81,24 +96,22 @@ void check_pages(std::FILE* file, std::FILE* out) {
     return end - begin >= need;
   };
 
+  // Ends the walk with `last` (a message, or null) after the lines so far.
+  auto finish = [&](const char* last) {
+    if (last != nullptr) line = put(line, last);
+    print_lines();
+  };
+
   for (;; ++page_number) {
-    line_buffer line{{}, 0};
+    if (text + text_size - line < static_cast<std::ptrdiff_t>(longest_line)) print_lines();
     if (!have(page_fixed_header_size) && end - begin < 5) {
       // Too little left to be taken for a page: the walk ends quietly, unless
       // it ends because the file could not be read.
-      if (read_failed) append(line, read_error_text);
-      print(line, out);
-      return;
+      return finish(read_failed ? read_error_text : nullptr);
     }
-    append(line, "... Page ");
-    append_decimal(line, page_number);
-    append(line, ": ");
+    line = put_page_number(line, page_number);
+    if (std::memcmp(buf + begin, "OggS", 4) != 0) return finish(not_a_page_text);
 
-    if (std::memcmp(buf + begin, "OggS", 4) != 0) {
-      append(line, not_a_page_text);
-      print(line, out);
-      return;
-    }
     bool whole = end - begin >= page_fixed_header_size;
     std::size_t header_size = 0;
     std::size_t page_size = 0;
@@ -108,16 +121,10 @@ void check_pages(std::FILE* file, std::FILE* out) {
     }
     if (whole) {
       page_size = header_size;
-      for (const unsigned char* lacing = buf + begin + page_fixed_header_size; lacing != buf + begin + header_size;
-           ++lacing)
-        page_size += *lacing;
+      for (std::size_t i = begin + page_fixed_header_size; i < begin + header_size; ++i) page_size += buf[i];
       whole = have(page_size);
     }
-    if (!whole) {
-      append(line, read_failed ? read_error_text : partial_page_text);
-      print(line, out);
-      return;
-    }
+    if (!whole) return finish(read_failed ? read_error_text : partial_page_text);
 
     unsigned char* const page = buf + begin;
     const std::uint32_t stored = load_le32(page + page_crc_offset);
@@ -126,21 +133,15 @@ void check_pages(std::FILE* file, std::FILE* out) {
     write_page_crc(&view);
     const std::uint32_t computed = load_le32(page + page_crc_offset);
 
-    append(line, "chksum=");
-    append_hex8(line, stored);
+    line = put_hex8(put(line, "chksum="), stored);
     if (stored == computed) {
-      append(line, " OK\n");
+      line = put(line, " OK\n");
     } else if (write_at(file, buffer_offset + static_cast<std::int64_t>(begin) + page_crc_offset,
                         page + page_crc_offset, 4)) {
-      append(line, " corrected to ");
-      append_hex8(line, computed);
-      append(line, "\n");
+      line = put(put_hex8(put(line, " corrected to "), computed), "\n");
     } else {
-      append(line, " falsch, Korrektur auf ");
-      append_hex8(line, computed);
-      append(line, " fehlgeschlagen!\n");
+      line = put(put_hex8(put(line, " falsch, Korrektur auf "), computed), " fehlgeschlagen!\n");
     }
-    print(line, out);
     begin += page_size;
   }
 }
