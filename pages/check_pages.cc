@@ -1,5 +1,6 @@
 #include "check_pages.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -36,9 +37,7 @@ struct walk_buffers {
 };
 
 char* put(char* at, const char* text) {
-  const std::size_t n = std::strlen(text);
-  std::memcpy(at, text, n);
-  return at + n;
+  return std::copy_n(text, std::strlen(text), at);
 }
 
 char* put_page_number(char* at, std::uint32_t number) {  // "... Page %u: "
