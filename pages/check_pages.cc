@@ -36,9 +36,7 @@ struct walk_buffers {
   char text[text_size];
 };
 
-char* put(char* at, const char* text) {
-  return std::copy_n(text, std::strlen(text), at);
-}
+char* put(char* at, const char* text) { return std::copy_n(text, std::strlen(text), at); }
 
 char* put_page_number(char* at, std::uint32_t number) {  // "... Page %u: "
   at = put(at, "... Page ");
