@@ -17,17 +17,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "check_pages.h"
 #include "crc_table.h"
+#include "memory_stream.h"
 #include "reference_walk.h"
 
 namespace {
@@ -119,8 +118,13 @@ std::string filler_pages(std::size_t size) {
   return pages;
 }
 
-// What was printed to a stream from open_memstream, which is closed.
-std::string output_of(std::FILE* out, char*& buffer, std::size_t& size) {
+// What `walk` prints over `file`, which it leaves open.
+std::string output_of(std::FILE* file, walk_function walk) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&buffer, &size);
+  expect(out != nullptr, "open_memstream failed");
+  walk(file, out);
   std::fclose(out);
   std::string text(buffer, size);
   std::free(buffer);
@@ -140,13 +144,7 @@ walk_result walk_file(const std::string& content, walk_function walk) {
   expect(pwrite(fd, content.data(), content.size(), 0) == static_cast<ssize_t>(content.size()), "cannot fill the file");
   std::FILE* file = fdopen(fd, "rb+");
   expect(file != nullptr, "fdopen failed");
-
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&buffer, &size);
-  expect(out != nullptr, "open_memstream failed");
-  walk(file, out);
-  walk_result result{output_of(out, buffer, size), {}};
+  walk_result result{output_of(file, walk), {}};
 
   struct stat st {};
   expect(fstat(fd, &st) == 0, "fstat failed");
@@ -156,51 +154,15 @@ walk_result walk_file(const std::string& content, walk_function walk) {
   return result;
 }
 
-// A file held in a string behind a stream that has no descriptor.
-struct memory_file {
-  std::string bytes;
-  std::size_t position = 0;
-};
-
-ssize_t memory_read(void* cookie, char* buf, std::size_t size) {
-  auto* f = static_cast<memory_file*>(cookie);
-  if (f->position >= f->bytes.size()) return 0;
-  const std::size_t n = std::min(size, f->bytes.size() - f->position);
-  std::copy_n(f->bytes.data() + f->position, n, buf);
-  f->position += n;
-  return static_cast<ssize_t>(n);
-}
-
-ssize_t memory_write(void* cookie, const char* buf, std::size_t size) {
-  auto* f = static_cast<memory_file*>(cookie);
-  if (f->position + size > f->bytes.size()) f->bytes.resize(f->position + size);
-  std::memcpy(f->bytes.data() + f->position, buf, size);
-  f->position += size;
-  return static_cast<ssize_t>(size);
-}
-
-int memory_seek(void* cookie, off64_t* offset, int whence) {
-  auto* f = static_cast<memory_file*>(cookie);
-  const off64_t base = whence == SEEK_SET   ? 0
-                       : whence == SEEK_CUR ? static_cast<off64_t>(f->position)
-                                            : static_cast<off64_t>(f->bytes.size());
-  if (base + *offset < 0) return -1;
-  f->position = static_cast<std::size_t>(base + *offset);
-  *offset = base + *offset;
-  return 0;
-}
-
+// The walk over a file held in a string, behind a stream that has no
+// descriptor.
 walk_result walk_stream(const std::string& content, walk_function walk) {
-  memory_file f{content};
-  std::FILE* file = fopencookie(&f, "rb+", {memory_read, memory_write, memory_seek, nullptr});
+  memory_file f{.bytes = content};
+  std::FILE* file = open_memory_file(f);
   expect(file != nullptr, "fopencookie failed");
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&buffer, &size);
-  expect(out != nullptr, "open_memstream failed");
-  walk(file, out);
+  std::string output = output_of(file, walk);
   std::fclose(file);
-  return {output_of(out, buffer, size), f.bytes};
+  return {output, f.bytes};
 }
 
 // The lines a walk over the mended file prints: each correction "chksum=X

@@ -5,22 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "expected_lines.h"
 #include "files.h"
 #include "ogg_pages.h"
 
 namespace {
-
-std::string page_line(int number, const std::string& rest) {
-  return "... Page " + std::to_string(number) + ": " + rest;
-}
-std::string ok(int number, const std::string& page) {
-  return page_line(number, "chksum=" + hex8(stored_crc(page)) + " OK\n");
-}
-std::string corrected(int number, const std::string& spoiled, const std::string& good) {
-  return page_line(number, "chksum=" + hex8(stored_crc(spoiled)) + " corrected to " + hex8(stored_crc(good)) + "\n");
-}
-const std::string not_a_page = "kann Header nicht identifizieren!\nFehler! Datei kein g\xFCltiger Ogg-Container!\n";
-const std::string partial = "Seite unvollstaendig, Datei endet vorzeitig! Nicht korrigiert.\n";
 
 struct walk_case {
   const char* name;
@@ -51,11 +40,12 @@ std::vector<walk_case> walk_cases() {
       {"junk after the last page", b_bad + "junk!", corrected(1, b_bad, b) + page_line(2, not_a_page), b + "junk!"},
       {"junk after a wrong page is left", a + "xxxxx" + b_bad, ok(1, a) + page_line(2, not_a_page),
        a + "xxxxx" + b_bad},
-      {"ends in the header", a + b_bad.substr(0, 26), ok(1, a) + page_line(2, partial), a + b_bad.substr(0, 26)},
-      {"ends after five bytes of a header", a + b_bad.substr(0, 5), ok(1, a) + page_line(2, partial),
+      {"ends in the header", a + b_bad.substr(0, 26), ok(1, a) + page_line(2, partial_page), a + b_bad.substr(0, 26)},
+      {"ends after five bytes of a header", a + b_bad.substr(0, 5), ok(1, a) + page_line(2, partial_page),
        a + b_bad.substr(0, 5)},
-      {"ends in the segment table", a + b_bad.substr(0, 29), ok(1, a) + page_line(2, partial), a + b_bad.substr(0, 29)},
-      {"ends in the body", a + b_bad.substr(0, b.size() - 1), ok(1, a) + page_line(2, partial),
+      {"ends in the segment table", a + b_bad.substr(0, 29), ok(1, a) + page_line(2, partial_page),
+       a + b_bad.substr(0, 29)},
+      {"ends in the body", a + b_bad.substr(0, b.size() - 1), ok(1, a) + page_line(2, partial_page),
        a + b_bad.substr(0, b.size() - 1)},
   };
   for (int tail = 1; tail <= 4; ++tail) {
@@ -76,7 +66,7 @@ std::vector<walk_case> walk_cases() {
   }
   many.file += big_bad.substr(0, 40000);
   many.after += big_bad.substr(0, 40000);
-  many.expected += page_line(31, partial);
+  many.expected += page_line(31, partial_page);
   cases.push_back(many);
   return cases;
 }

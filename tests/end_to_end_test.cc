@@ -6,14 +6,12 @@
 #include <filesystem>
 #include <string>
 
+#include "expected_lines.h"
 #include "files.h"
 #include "ogg_pages.h"
 #include "run_program.h"
 
 namespace {
-
-const std::string banner =
-    "brendlum.exe\nvon den brendlum-Entwicklern (maintainers@users.noreply.c-seed-43e50b91.example)\n";
 
 std::string run(const std::vector<std::string>& args, const std::string& dir) {
   int status = -1;
@@ -22,22 +20,14 @@ std::string run(const std::vector<std::string>& args, const std::string& dir) {
   return out;
 }
 
-std::string cannot_open(const std::string& name) {
-  return "Kann \"" + name +
-         "\" nicht \xF6"
-         "ffnen!";
-}
-std::string examining(const std::string& name) { return "\nUntersuche Datei " + name + " ...\n"; }
-
 struct e2e : testing::Test {
   std::string dir = make_temp_dir();
   std::string good = make_page({100, 3}, 1, 0, 1);
   std::string wrong = spoil_checksum(make_page({255, 255, 40}, 1, 1, 2), 2);
   std::string right = make_page({255, 255, 40}, 1, 1, 2);
-  std::string ok1 = "... Page 1: chksum=" + hex8(stored_crc(good)) + " OK\n";
-  std::string ok2 = "... Page 2: chksum=" + hex8(stored_crc(right)) + " OK\n";
-  std::string corrected2 =
-      "... Page 2: chksum=" + hex8(stored_crc(wrong)) + " corrected to " + hex8(stored_crc(right)) + "\n";
+  std::string ok1 = ok(1, good);
+  std::string ok2 = ok(2, right);
+  std::string corrected2 = corrected(2, wrong, right);
 };
 
 TEST_F(e2e, without_arguments_prints_the_usage) {
@@ -60,8 +50,7 @@ TEST_F(e2e, names_that_cannot_be_opened_share_a_line) {
 
 TEST_F(e2e, the_same_file_twice_is_walked_twice) {
   write_file(dir + "/a b.ogg", good + wrong + "junk!");
-  const std::string junk =
-      "... Page 3: kann Header nicht identifizieren!\nFehler! Datei kein g\xFCltiger Ogg-Container!\n";
+  const std::string junk = page_line(3, not_a_page);
   EXPECT_EQ(run({"a b.ogg", "a b.ogg"}, dir), with_line_breaks(banner + examining("a b.ogg") + ok1 + corrected2 + junk +
                                                                examining("a b.ogg") + ok1 + ok2 + junk));
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "expected_lines.h"
 #include "files.h"
 #include "ogg_pages.h"
 #include "run_program.h"
@@ -55,13 +56,9 @@ TEST(file_names, a_name_opens_the_file_it_names_and_is_printed_as_argv_holds_it)
     args.emplace_back(c.on_disk);
     const std::string printed = windows ? c.cp1252 : c.on_disk;
     if (c.exists) {
-      expected += "\nUntersuche Datei " + printed + " ...\n... Page 1: chksum=" + hex8(stored_crc(good)) +
-                  " OK\n... Page 2: chksum=" + hex8(stored_crc(wrong)) + " corrected to " + hex8(stored_crc(right)) +
-                  "\n";
+      expected += examining(printed) + ok(1, good) + corrected(2, wrong, right);
     } else {
-      expected += "Kann \"" + printed +
-                  "\" nicht \xF6"
-                  "ffnen!";
+      expected += cannot_open(printed);
     }
   }
 

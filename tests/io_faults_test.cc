@@ -16,13 +16,14 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "check_pages.h"
+#include "expected_lines.h"
 #include "files.h"
+#include "memory_stream.h"
 #include "ogg_pages.h"
 #include "reference_walk.h"
 
@@ -43,17 +44,21 @@ fd_faults faults;
 using pread_function = ssize_t (*)(int, void*, std::size_t, off64_t);
 using pwrite_function = ssize_t (*)(int, const void*, std::size_t, off64_t);
 
+// While `left` is not 0: counts one interruption off and sets errno to EINTR.
+bool interrupted(int& left) {
+  if (left <= 0) return false;
+  --left;
+  errno = EINTR;
+  return true;
+}
+
 }  // namespace
 
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's names are reserved ones
 extern "C" ssize_t pread64(int fd, void* buffer, std::size_t size, off64_t offset) {
   static const auto real = reinterpret_cast<pread_function>(dlsym(RTLD_NEXT, "pread64"));
   if (fd != faults.fd) return real(fd, buffer, size, offset);
-  if (faults.reads_interrupted > 0) {
-    --faults.reads_interrupted;
-    errno = EINTR;
-    return -1;
-  }
+  if (interrupted(faults.reads_interrupted)) return -1;
   if (faults.read_chunk != 0 && size > faults.read_chunk) size = faults.read_chunk;
   if (faults.reads_fail_at >= 0) {
     // Like a disk with a bad block: the bytes before it, then an error.
@@ -70,11 +75,7 @@ extern "C" ssize_t pread64(int fd, void* buffer, std::size_t size, off64_t offse
 extern "C" ssize_t pwrite64(int fd, const void* bytes, std::size_t size, off64_t offset) {
   static const auto real = reinterpret_cast<pwrite_function>(dlsym(RTLD_NEXT, "pwrite64"));
   if (fd != faults.fd) return real(fd, bytes, size, offset);
-  if (faults.writes_interrupted > 0) {
-    --faults.writes_interrupted;
-    errno = EINTR;
-    return -1;
-  }
+  if (interrupted(faults.writes_interrupted)) return -1;
   if (faults.writes_do_nothing) return 0;
   if (faults.writes_before_failing == 0) {
     errno = EIO;
@@ -86,22 +87,6 @@ extern "C" ssize_t pwrite64(int fd, const void* bytes, std::size_t size, off64_t
 }
 
 namespace {
-
-const std::string read_error = "Lesefehler! Rest der Datei nicht untersucht.\n";
-
-std::string page_line(int number, const std::string& rest) {
-  return "... Page " + std::to_string(number) + ": " + rest;
-}
-std::string ok(int number, const std::string& page) {
-  return page_line(number, "chksum=" + hex8(stored_crc(page)) + " OK\n");
-}
-std::string corrected(int number, const std::string& wrong, const std::string& right) {
-  return page_line(number, "chksum=" + hex8(stored_crc(wrong)) + " corrected to " + hex8(stored_crc(right)) + "\n");
-}
-std::string failed(int number, const std::string& wrong, const std::string& right) {
-  return page_line(number, "chksum=" + hex8(stored_crc(wrong)) + " falsch, Korrektur auf " + hex8(stored_crc(right)) +
-                               " fehlgeschlagen!\n");
-}
 
 // What check_pages prints for `content` in a real file, with `set` as the
 // faults on its descriptor; *after gets the file's bytes afterwards.
@@ -226,55 +211,15 @@ TEST_F(io_faults, failed_writes_are_reported_and_the_walk_goes_on) {
   }
 }
 
-// A stream without a descriptor whose writes fail once: with a buffered
-// stream the write of the checksum bytes succeeds and only the flush fails.
-struct flaky_file {
-  std::string bytes;
-  std::size_t position = 0;
-  int writes_to_fail = 1;
-};
-
-ssize_t flaky_read(void* cookie, char* buf, std::size_t size) {
-  auto* f = static_cast<flaky_file*>(cookie);
-  if (f->position >= f->bytes.size()) return 0;
-  const std::size_t n = std::min(size, f->bytes.size() - f->position);
-  std::copy_n(f->bytes.data() + f->position, n, buf);
-  f->position += n;
-  return static_cast<ssize_t>(n);
-}
-
-ssize_t flaky_write(void* cookie, const char* buf, std::size_t size) {
-  auto* f = static_cast<flaky_file*>(cookie);
-  if (f->writes_to_fail > 0) {
-    --f->writes_to_fail;
-    errno = ENOSPC;
-    return -1;
-  }
-  if (f->position + size > f->bytes.size()) f->bytes.resize(f->position + size);
-  std::memcpy(f->bytes.data() + f->position, buf, size);
-  f->position += size;
-  return static_cast<ssize_t>(size);
-}
-
-int flaky_seek(void* cookie, off64_t* offset, int whence) {
-  auto* f = static_cast<flaky_file*>(cookie);
-  const off64_t base = whence == SEEK_SET   ? 0
-                       : whence == SEEK_CUR ? static_cast<off64_t>(f->position)
-                                            : static_cast<off64_t>(f->bytes.size());
-  if (base + *offset < 0) return -1;
-  f->position = static_cast<std::size_t>(base + *offset);
-  *offset = base + *offset;
-  return 0;
-}
-
 // The correction whose flush failed is reported, is not written later by the
 // stream after all, and the walk goes on and mends the next wrong page.
 TEST_F(io_faults, a_correction_whose_flush_fails_is_reported_and_the_walk_goes_on) {
   for (auto walk : {check_pages, reference_walk}) {
-    flaky_file f{a_bad + b + b_bad};
+    // A stream without a descriptor whose writes fail once: with a buffered
+    // stream the write of the checksum bytes succeeds and only the flush fails.
+    memory_file f{.bytes = a_bad + b + b_bad, .writes_to_fail = 1};
     {
-      const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(
-          fopencookie(&f, "rb+", {flaky_read, flaky_write, flaky_seek, nullptr}), std::fclose);
+      const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(open_memory_file(f), std::fclose);
       ASSERT_TRUE(stream);
       ASSERT_EQ(std::setvbuf(stream.get(), nullptr, _IOFBF, 4096), 0);
       EXPECT_EQ(walk_stream(stream.get(), walk), failed(1, a_bad, a) + ok(2, b) + corrected(3, b_bad, b));

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "expected_lines.h"
 #include "files.h"
 #include "ogg_pages.h"
 #include "run_program.h"
@@ -53,11 +54,11 @@ TEST(large_file, pages_past_4_gib_are_walked_and_corrected) {
   const std::string out = run_program({"large.ogg"}, dir, &status);
   EXPECT_EQ(status, 0);
 
-  std::string expected = "\nUntersuche Datei large.ogg ...\n";
+  std::string expected = examining("large.ogg");
   for (std::int64_t i = 0; i < pages; ++i) {
     const bool spoil = i == spoilt_pages[0] || i == spoilt_pages[1] || i == spoilt_pages[2];
-    expected += "... Page " + std::to_string(i + 1) + ": chksum=" + hex8(stored_crc(spoil ? spoilt : header)) +
-                (spoil ? " corrected to " + hex8(crc) + "\n" : " OK\n");
+    const int number = static_cast<int>(i + 1);
+    expected += spoil ? corrected(number, spoilt, header) : ok(number, header);
   }
   const std::size_t start = out.find(with_line_breaks("\nUntersuche"));
   ASSERT_NE(start, std::string::npos);

@@ -22,36 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "expected_lines.h"
 #include "files.h"
 #include "ogg_pages.h"
 #include "run_program.h"
 
 namespace {
-
-const std::string banner =
-    "brendlum.exe\nvon den brendlum-Entwicklern (maintainers@users.noreply.c-seed-43e50b91.example)\n";
-const std::string not_a_page = "kann Header nicht identifizieren!\nFehler! Datei kein g\xFCltiger Ogg-Container!\n";
-const std::string read_error = "Lesefehler! Rest der Datei nicht untersucht.\n";
-
-std::string cannot_open(const std::string& name) {
-  return "Kann \"" + name +
-         "\" nicht \xF6"
-         "ffnen!";
-}
-std::string examining(const std::string& name) { return "\nUntersuche Datei " + name + " ...\n"; }
-std::string page_line(int number, const std::string& rest) {
-  return "... Page " + std::to_string(number) + ": " + rest;
-}
-std::string ok(int number, const std::string& page) {
-  return page_line(number, "chksum=" + hex8(stored_crc(page)) + " OK\n");
-}
-std::string corrected(int number, const std::string& wrong, const std::string& right) {
-  return page_line(number, "chksum=" + hex8(stored_crc(wrong)) + " corrected to " + hex8(stored_crc(right)) + "\n");
-}
-std::string failed(int number, const std::string& wrong, const std::string& right) {
-  return page_line(number, "chksum=" + hex8(stored_crc(wrong)) + " falsch, Korrektur auf " + hex8(stored_crc(right)) +
-                               " fehlgeschlagen!\n");
-}
 
 // A tmpfs mounted for one test and taken away after it.
 struct tmpfs_mount {
