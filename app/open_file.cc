@@ -41,9 +41,10 @@ std::string to_ansi(const wchar_t* wide) {
 // matched with certainty to the narrow `name`: the wide command line must
 // split into as many arguments as the narrow argv has, and this one must
 // give `name` in the ANSI code page.
+// The command line is split once, for all the files named on it.
 std::wstring wide_argument(int index, const char* name) {
-  int count = 0;
-  const std::unique_ptr<wchar_t*, local_freer> args(CommandLineToArgvW(GetCommandLineW(), &count));
+  static int count = 0;
+  static const std::unique_ptr<wchar_t*, local_freer> args(CommandLineToArgvW(GetCommandLineW(), &count));
   if (!args || count != __argc || index <= 0 || index >= count) return {};
   const wchar_t* wide = args.get()[index];
   if (to_ansi(wide) != name) return {};
