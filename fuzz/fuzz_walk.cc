@@ -27,6 +27,7 @@
 #include "check_pages.h"
 #include "crc_table.h"
 #include "memory_stream.h"
+#include "ogg_pages.h"
 #include "reference_walk.h"
 
 namespace {
@@ -55,35 +56,6 @@ std::uint32_t right_crc(const std::string& file, std::size_t start, std::size_t 
   std::uint32_t crc = crc_of(0, page, 22);
   crc = crc_of(crc, zeros, 4);
   return crc_of(crc, page + 26, size - 26);
-}
-
-std::uint32_t stored_crc(const std::string& file, std::size_t start) {
-  const auto* p = reinterpret_cast<const unsigned char*>(file.data() + start + 22);
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-struct page_span {
-  std::size_t start;
-  std::size_t size;
-};
-
-// The pages the file holds whole, in the order the walk meets them: one after
-// the other from the first byte, up to the first start without "OggS" or the
-// first page the file does not hold to its end.
-std::vector<page_span> whole_pages(const std::string& file) {
-  std::vector<page_span> pages;
-  std::size_t at = 0;
-  while (file.size() - at >= 27 && file.compare(at, 4, "OggS") == 0) {
-    const std::size_t n = static_cast<unsigned char>(file[at + 26]);
-    if (file.size() - at < 27 + n) break;
-    std::size_t size = 27 + n;
-    for (std::size_t i = 0; i < n; ++i) size += static_cast<unsigned char>(file[at + 27 + i]);
-    if (file.size() - at < size) break;
-    pages.push_back({at, size});
-    at += size;
-  }
-  return pages;
 }
 
 // A page of `size` bytes (27 to 65,307) with a body of zeros and its right

@@ -7,22 +7,10 @@
 #include <string>
 
 #include "files.h"
+#include "ogg_pages.h"
 #include "run_program.h"
 
 namespace {
-
-// Offsets of the pages of a sound Ogg file, found by walking their sizes.
-std::vector<std::size_t> page_offsets(const std::string& file) {
-  std::vector<std::size_t> offsets;
-  for (std::size_t at = 0; at + 27 <= file.size() && file.compare(at, 4, "OggS") == 0;) {
-    offsets.push_back(at);
-    const auto n = static_cast<unsigned char>(file[at + 26]);
-    std::size_t size = 27 + n;
-    for (std::size_t k = 0; k < n; ++k) size += static_cast<unsigned char>(file[at + 27 + k]);
-    at += size;
-  }
-  return offsets;
-}
 
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -34,13 +22,13 @@ TEST(real_files, spoilt_checksums_are_restored_to_the_encoders_bytes) {
   const std::string dir = make_temp_dir();
   for (const char* name : {"vorbis.ogg", "opus.opus", "flac.oga", "speex.spx", "multiplexed.ogg", "chained.ogg"}) {
     const std::string original = read_file(std::string(BRENDLUM_TEST_DATA) + "/" + name);
-    const std::vector<std::size_t> pages = page_offsets(original);
+    const std::vector<page_span> pages = whole_pages(original);
     ASSERT_GE(pages.size(), 5u) << name;
 
     // Spoil every other page, each in another of its four checksum bytes.
     std::string spoilt = original;
     for (std::size_t i = 0; i < pages.size(); i += 2) {
-      char& byte = spoilt[pages[i] + 22 + i % 4];
+      char& byte = spoilt[pages[i].start + 22 + i % 4];
       byte = static_cast<char>(byte ^ static_cast<char>(0x41 + i % 64));
     }
     write_file(dir + "/" + name, spoilt);

@@ -51,6 +51,21 @@ std::uint32_t stored_crc(const std::string& file, std::size_t offset) {
   return v;
 }
 
+std::vector<page_span> whole_pages(const std::string& file) {
+  std::vector<page_span> pages;
+  std::size_t at = 0;
+  while (file.size() - at >= 27 && file.compare(at, 4, "OggS") == 0) {
+    const std::size_t n = static_cast<unsigned char>(file[at + 26]);
+    if (file.size() - at < 27 + n) break;
+    std::size_t size = 27 + n;
+    for (std::size_t i = 0; i < n; ++i) size += static_cast<unsigned char>(file[at + 27 + i]);
+    if (file.size() - at < size) break;
+    pages.push_back({at, size});
+    at += size;
+  }
+  return pages;
+}
+
 std::string hex8(std::uint32_t value) {
   char text[9];
   std::snprintf(text, sizeof text, "%8.8X", value);
