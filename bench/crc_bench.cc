@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checksum kernels on buffers of 27 bytes (a bare page header), 4 KiB and
 // 64 KiB, in bytes per second. The byte-at-a-time kernel is the baseline the
 // others are compared with; a kernel this CPU lacks is listed as skipped.

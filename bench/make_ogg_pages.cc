@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes Ogg-shaped test data for the benchmarks: valid pages laid out like
 // those of a Vorbis stream (a header, a segment table of 17 to 19 lacing
 // values of 255 and a last one below 255, about 4.6 KiB in all) with

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times brendlum against GNU cksum (the same CRC generator over the whole file)
 # on generated Ogg pages, side by side with hyperfine, and the checksum kernels
 # against the byte-at-a-time loop with Google Benchmark. Prints ratios.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiles brendlum.exe for 64-bit Windows with MinGW-w64 (Debian:
 # g++-mingw-w64-x86-64):
 #   cmake -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: walks the fuzzer's bytes as a file and checks what the
 // walk promises, beyond not crashing:
 //   - the file keeps its size, and only bytes 22 to 25 of whole pages change;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Large blocks kept for reuse instead of going back to the system, for the
 // fuzz target's speed.
 //

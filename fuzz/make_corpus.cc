@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the seed corpus into the folder named: a few files of each kind of
 // page the walk meets. Run after changing it, and commit what it writes:
 //   cmake --build build --target make_corpus && build/fuzz/make_corpus fuzz/corpus

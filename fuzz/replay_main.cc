@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the fuzz target once on each file named, or in each folder named,
 // without the fuzzer: the seed corpus as an ordinary test, with any compiler.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds fuzz_walk with clang++ (AddressSanitizer, UndefinedBehaviorSanitizer,
 # libFuzzer) in build-fuzz/ and runs it on the committed seed corpus.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Included from the top CMakeLists.txt before any target when BRENDLUM_FUZZ is
 # on: every target is built with AddressSanitizer and UndefinedBehaviorSanitizer
 # and with the fuzzer's coverage instrumentation; fuzz_walk links libFuzzer.

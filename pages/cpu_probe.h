@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What the CPU offers the checksum kernels, asked of the CPU itself (and of

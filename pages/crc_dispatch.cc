@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cpu_probe.h"
 #include "crc.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real walk against the plain reference walk on random files: pages of
 // every shape, wrong checksums, random tails, cuts and stray bytes. Both must
 // print the same and leave the same bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built program as its users run it: whole standard output compared byte
 // for byte, and the exit status.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names beyond ASCII: the program opens the very file the user named, and
 // prints the name as argv delivered it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The walk's reads and writes when the system fails them, on the two ways the
 // walk reaches a file:
 //   - through its descriptor (pread and pwrite): this test program puts its

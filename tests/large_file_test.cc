@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file past 4 GiB: pages are found, checked and corrected at 64-bit
 // offsets. The file is sparse: every page is a largest page whose body is a
 // hole, so it takes little room and little time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built program against files and file systems that fail it for real:
 // special files that cannot be read or never end, corrections the system
 // refuses to write, names that cannot be opened for writing. Each named file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files made by real encoders, with some page checksums spoilt: the program
 // must give back the encoder's bytes exactly, and a second run finds every
 // page right.

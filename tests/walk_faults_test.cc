@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The walk when the file fails it: reads that fail, corrections that cannot
 // be written. Faults are injected through a stream whose reads, seeks and
 // writes fail where the test says.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Remakes the test Ogg files in this folder from synthetic sound.
 # Run from this folder: bash make_data.sh
 # Needs: sox vorbis-tools opus-tools flac speex oggz-tools (Debian packages).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the Windows build has of its own, run on Windows or under Wine: the
 // checksum kernels as MinGW compiles them, the run-time choice among them,
 // and the way a named file is opened.
