@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "run.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <utility>
 
 #include "check_pages.h"
 #include "open_file.h"
+#include "report.h"
+#include "surroundings.h"
 #include "texts.h"
 
 namespace {
@@ -14,22 +20,63 @@ struct file_closer {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+void print_name_between(const char* before, const char* name, const char* after) {
+  print_report(stdout, before);
+  print_report(stdout, name);
+  print_report(stdout, after);
+}
+
+// Closes a file the walk has written to, and says so when the system reports
+// that what was written may not have reached the disk.
+void close_written(std::unique_ptr<std::FILE, file_closer> file) {
+  errno = 0;
+  const bool flushed = std::fflush(file.get()) == 0;
+  int error = errno;
+  const bool closed = std::fclose(file.release()) == 0;
+  if (flushed && !closed) error = errno;
+  if (flushed && closed) return;
+  char line[256];
+  const int size = std::snprintf(line, sizeof line, not_saved_format, std::strerror(error != 0 ? error : EIO));
+  if (size > 0) print_report(stdout, line, std::min(static_cast<std::size_t>(size), sizeof line - 1));
+}
+
 }  // namespace
 
 int run(int argc, char* argv[]) {
-  std::fputs(banner_text, stdout);
+  bool output_was_closed = false;
+  // Without the three standard descriptors held, a named file could become
+  // standard output and take the report: no file is opened then.
+  if (!hold_standard_descriptors(&output_was_closed)) return 1;
+  ignore_write_signals();
+
+  // A report that cannot be written is told once, on standard error. One
+  // whose reader has gone is not: nobody is left to read it, and the walks
+  // are what matters.
+  bool told = false;
+  auto check_report = [&] {
+    const int error = output_was_closed ? EBADF : report_error(stdout);
+    if (told || error == 0 || error == EPIPE) return;
+    told = true;
+    std::fprintf(stderr, report_lost_format, std::strerror(error));
+    std::fflush(stderr);
+  };
+
+  print_report(stdout, banner_text);
+  check_report();
   if (argc <= 1) {
-    std::fputs(usage_text, stdout);
-    return 0;
+    print_report(stdout, usage_text);
   }
   for (int i = 1; i < argc; ++i) {
-    const std::unique_ptr<std::FILE, file_closer> file(open_file(i, argv[i]));
+    std::unique_ptr<std::FILE, file_closer> file(open_file(i, argv[i]));
     if (!file) {
-      std::printf(cannot_open_format, argv[i]);
-      continue;
+      print_name_between(cannot_open_before, argv[i], cannot_open_after);
+    } else {
+      print_name_between(examining_before, argv[i], examining_after);
+      if (check_pages(file.get(), stdout)) close_written(std::move(file));
     }
-    std::printf(examining_format, argv[i]);
-    check_pages(file.get());
+    check_report();
   }
-  return 0;
+  flush_report(stdout);
+  check_report();
+  return told ? 1 : 0;
 }

@@ -14,8 +14,17 @@ inline constexpr char usage_text[] =
     "\n   BRENDLUM Dateiname1 [Dateiname2] [Dateiname3] ...\n\n"
     "Ausser den Pruefsummen muessen die Dateien gueltig sein, sonst klappts nicht.\n";
 
-// printf formats; the file name is always an argument, never a format.
-inline constexpr char cannot_open_format[] =
-    "Kann \"%s\" nicht \xF6"
+// A name is printed between these two texts, exactly as the program got it.
+inline constexpr char cannot_open_before[] = "Kann \"";
+inline constexpr char cannot_open_after[] =
+    "\" nicht \xF6"
     "ffnen!";
-inline constexpr char examining_format[] = "\nUntersuche Datei %s ...\n";
+inline constexpr char examining_before[] = "\nUntersuche Datei ";
+inline constexpr char examining_after[] = " ...\n";
+
+// printf formats; the argument is the system's reason.
+inline constexpr char not_saved_format[] =
+    "Fehler beim Schliessen (%s)! Korrekturen dieser Datei vielleicht nicht gespeichert.\n";
+// On standard error.
+inline constexpr char report_lost_format[] =
+    "Fehler beim Schreiben der Ausgabe (%s)! Die Dateien werden trotzdem untersucht und korrigiert.\n";

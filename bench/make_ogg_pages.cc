@@ -91,9 +91,6 @@ std::vector<std::uint32_t> plan_pages(std::uint64_t total, random_source& random
   return sizes;
 }
 
-void store_le32(unsigned char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
 
 void store_le64(unsigned char* p, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -235,7 +232,8 @@ bool spoil_file(const std::string& name) {
     if (load_le32(p + page_crc_offset) != wanted) {
       unsigned char field[4];
       store_le32(field, wanted);
-      if (!write_at(out.get(), offset + page_crc_offset, field, 4)) {
+      std::size_t touched = 0;
+      if (!write_at(out.get(), offset + page_crc_offset, field, 4, &touched)) {
         std::fprintf(stderr, "make_ogg_pages: cannot write %s\n", name.c_str());
         return false;
       }

@@ -33,7 +33,7 @@
 
 namespace {
 
-using walk_function = void (*)(std::FILE*, std::FILE*);
+using walk_function = bool (*)(std::FILE*, std::FILE*);
 
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "fuzz_walk: %s\n", what);

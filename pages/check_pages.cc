@@ -6,7 +6,9 @@
 #include <cstring>
 #include <memory>
 
+#include "file_guard.h"
 #include "page_view.h"
+#include "report.h"
 #include "stream_io.h"
 
 // The file is read in large blocks into one buffer; pages are checked where
@@ -18,6 +20,11 @@
 // that printing costs one call per block rather than one per page, and a
 // reader at a terminal still sees each block's lines as soon as they are
 // made. A correction is written before its line is made.
+//
+// Before its first correction the walk takes the file (file_guard.h), so that
+// no other program changes it under the walk. Whatever the walk read before
+// that is compared with the file once more; when another program has changed
+// the file, or asks for it later, the walk writes nothing more and ends.
 
 namespace {
 
@@ -27,6 +34,7 @@ constexpr std::size_t text_size = std::size_t{64} * 1024;
 
 constexpr char partial_page_text[] = "Seite unvollstaendig, Datei endet vorzeitig! Nicht korrigiert.\n";
 constexpr char read_error_text[] = "Lesefehler! Rest der Datei nicht untersucht.\n";
+constexpr char in_use_text[] = "Datei wird von einem anderen Programm benutzt! Rest der Datei nicht untersucht.\n";
 constexpr char not_a_page_text[] =
     "kann Header nicht identifizieren!\nFehler! Datei kein g\xFC"
     "ltiger Ogg-Container!\n";
@@ -35,6 +43,15 @@ constexpr char not_a_page_text[] =
 struct walk_buffers {
   unsigned char pages[block_size + page_max_size];
   char text[text_size];
+  unsigned char check[page_max_size];  // the file read again, to compare
+};
+
+// Lets go of the file however the walk ends.
+struct let_go_at_end {
+  let_go_at_end() = default;
+  let_go_at_end(const let_go_at_end&) = delete;
+  let_go_at_end& operator=(const let_go_at_end&) = delete;
+  ~let_go_at_end() { let_go_of_file(); }
 };
 
 char* put(char* at, const char* text) { return std::copy_n(text, std::strlen(text), at); }
@@ -58,8 +75,12 @@ char* put_hex8(char* at, std::uint32_t value) {  // "%8.8X"
 
 }  // namespace
 
-void check_pages(std::FILE* file, std::FILE* out) {
+bool check_pages(std::FILE* file, std::FILE* out) {
   const std::unique_ptr<walk_buffers> buffers(new walk_buffers);
+  const let_go_at_end let_go;
+  guard_kind guard = guard_kind::none;
+  bool wrote = false;      // a correction has been written
+  bool asked_for = false;  // another program changed the file, or wants it
   unsigned char* const buf = buffers->pages;
   char* const text = buffers->text;
   char* line = text;               // where the next line goes
@@ -71,7 +92,7 @@ void check_pages(std::FILE* file, std::FILE* out) {
   std::uint32_t page_number = 1;
 
   auto print_lines = [&] {
-    std::fwrite(text, 1, static_cast<std::size_t>(line - text), out);
+    print_report(out, text, static_cast<std::size_t>(line - text));
     line = text;
   };
 
@@ -80,6 +101,11 @@ void check_pages(std::FILE* file, std::FILE* out) {
   auto have = [&](std::size_t need) {
     while (end - begin < need && !file_ended) {
       print_lines();  // before a read that may wait
+      if (guard == guard_kind::leased && file_asked_for()) {
+        asked_for = true;
+        file_ended = true;
+        break;
+      }
       if (sizeof buffers->pages - end < block_size) {
         std::memmove(buf, buf + begin, end - begin);
         buffer_offset += static_cast<std::int64_t>(begin);
@@ -98,6 +124,11 @@ void check_pages(std::FILE* file, std::FILE* out) {
   auto finish = [&](const char* last) {
     if (last != nullptr) line = put(line, last);
     print_lines();
+    return wrote;
+  };
+  // How a walk that cannot go on ends.
+  auto stopped_text = [&](const char* otherwise) {
+    return asked_for ? in_use_text : read_failed ? read_error_text : otherwise;
   };
 
   for (;; ++page_number) {
@@ -105,7 +136,7 @@ void check_pages(std::FILE* file, std::FILE* out) {
     if (!have(page_fixed_header_size) && end - begin < 5) {
       // Too little left to be taken for a page: the walk ends quietly, unless
       // it ends because the file could not be read.
-      return finish(read_failed ? read_error_text : nullptr);
+      return finish(stopped_text(nullptr));
     }
     line = put_page_number(line, page_number);
     if (std::memcmp(buf + begin, "OggS", 4) != 0) return finish(not_a_page_text);
@@ -122,7 +153,7 @@ void check_pages(std::FILE* file, std::FILE* out) {
       for (std::size_t i = begin + page_fixed_header_size; i < begin + header_size; ++i) page_size += buf[i];
       whole = have(page_size);
     }
-    if (!whole) return finish(read_failed ? read_error_text : partial_page_text);
+    if (!whole) return finish(stopped_text(partial_page_text));
 
     unsigned char* const page = buf + begin;
     const std::uint32_t stored = load_le32(page + page_crc_offset);
@@ -131,11 +162,45 @@ void check_pages(std::FILE* file, std::FILE* out) {
     write_page_crc(&view);
     const std::uint32_t computed = load_le32(page + page_crc_offset);
 
-    line = put_hex8(put(line, "chksum="), stored);
     if (stored == computed) {
-      line = put(line, " OK\n");
-    } else if (write_at(file, buffer_offset + static_cast<std::int64_t>(begin) + page_crc_offset,
-                        page + page_crc_offset, 4)) {
+      line = put(put_hex8(put(line, "chksum="), stored), " OK\n");
+      begin += page_size;
+      continue;
+    }
+
+    // The page is wrong. Before the checksum is written, the file must still
+    // hold the page as it was read, the old checksum included.
+    const std::int64_t page_offset = buffer_offset + static_cast<std::int64_t>(begin);
+    unsigned char old_crc[4];
+    store_le32(old_crc, stored);
+    std::size_t to_compare = 0;  // bytes from the page start
+    if (guard == guard_kind::none) {
+      guard = take_file(file);
+      // Everything still to be walked in the buffer was read before the file
+      // was taken.
+      if (guard == guard_kind::leased) to_compare = end - begin;
+    }
+    if (guard == guard_kind::looked) to_compare = page_size;
+    if (to_compare > 0) {
+      std::memcpy(page + page_crc_offset, old_crc, 4);
+      bool compare_failed = false;
+      const bool same =
+          file_holds(file, page_offset, page, to_compare, buffers->check, sizeof buffers->check, &compare_failed);
+      store_le32(page + page_crc_offset, computed);
+      if (!same) {
+        if (compare_failed) return finish(read_error_text);
+        asked_for = true;
+        return finish(in_use_text);
+      }
+    }
+    const correction result = correct_at(file, page_offset + page_crc_offset, old_crc, page + page_crc_offset, 4);
+    if (result == correction::not_allowed) {
+      asked_for = true;
+      return finish(in_use_text);
+    }
+    wrote = wrote || result == correction::written;
+    line = put_hex8(put(line, "chksum="), stored);
+    if (result == correction::written) {
       line = put(put_hex8(put(line, " corrected to "), computed), "\n");
     } else {
       line = put(put_hex8(put(line, " falsch, Korrektur auf "), computed), " fehlgeschlagen!\n");

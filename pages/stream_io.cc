@@ -53,7 +53,8 @@ std::size_t read_at(std::FILE* file, std::int64_t offset, unsigned char* buffer,
   return got;
 }
 
-bool write_at(std::FILE* file, std::int64_t offset, const unsigned char* bytes, std::size_t size) {
+bool write_at(std::FILE* file, std::int64_t offset, const unsigned char* bytes, std::size_t size,
+              std::size_t* touched) {
 #if BRENDLUM_HAVE_PREAD
   if (const int fd = descriptor_of(file); fd >= 0) {
     std::size_t put = 0;
@@ -62,12 +63,15 @@ bool write_at(std::FILE* file, std::int64_t offset, const unsigned char* bytes, 
       if (n > 0) {
         put += static_cast<std::size_t>(n);
       } else if (n == 0 || errno != EINTR) {
+        *touched = put;
         return false;
       }
     }
+    *touched = put;
     return true;
   }
 #endif
+  *touched = size;
   std::clearerr(file);
   if (!seek_to(file, offset)) return false;
   // Some streams count a failed write as done and only set the error flag.

@@ -16,5 +16,7 @@
 std::size_t read_at(std::FILE* file, std::int64_t offset, unsigned char* buffer, std::size_t size, bool* failed);
 
 // Writes `size` bytes at `offset` and hands them to the operating system.
-// True when all of them got there.
-bool write_at(std::FILE* file, std::int64_t offset, const unsigned char* bytes, std::size_t size);
+// True when all of them got there. When not, *touched says how many of the
+// first bytes the file may have taken: exactly that many through a
+// descriptor; through a stream, which cannot tell, all of them.
+bool write_at(std::FILE* file, std::int64_t offset, const unsigned char* bytes, std::size_t size, std::size_t* touched);

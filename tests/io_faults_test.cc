@@ -179,9 +179,10 @@ TEST_F(io_faults, short_and_interrupted_reads_change_nothing) {
 TEST_F(io_faults, failed_writes_are_reported_and_the_walk_goes_on) {
   const std::string file = a_bad + b_bad + a;
   const std::string mended = a + b + a;
-  // A write cut short and then refused leaves the first bytes of the new
-  // checksum: the page is as wrong as it was, and nothing outside its
-  // checksum bytes changes.
+  // A write cut short and then refused is undone by writing the old bytes
+  // back; when the system refuses that too, the first bytes of the new
+  // checksum stay: the page is as wrong as it was, and nothing outside its
+  // checksum bytes changes. (Undone for real: surroundings_test.)
   std::string half_mended = file;
   half_mended.replace(22, 2, a.substr(22, 2));
 

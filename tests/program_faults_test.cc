@@ -136,8 +136,8 @@ TEST_F(program_faults, corrections_past_the_file_size_limit_fail_and_the_walk_go
   ASSERT_GT(a_bad.size() + big.size(), limit);
   write_file(dir + "/limited.ogg", file);
 
-  // Refused writes raise SIGXFSZ, which would end the program: ignored here,
-  // and ignored signals stay ignored in the program.
+  // Refused writes raise SIGXFSZ, which the program ignores. This test
+  // process ignores it too while the limit holds, for its own sake.
   rlimit old_limit{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
   const rlimit new_limit{limit, old_limit.rlim_max};

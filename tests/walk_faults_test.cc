@@ -18,7 +18,7 @@
 namespace {
 
 // What a walk prints over the file, which it may change.
-std::string walk_faulty(memory_file& f, void (*walk)(std::FILE*, std::FILE*)) {
+std::string walk_faulty(memory_file& f, bool (*walk)(std::FILE*, std::FILE*)) {
   std::FILE* stream = open_memory_file(f);
   // Unbuffered, so that every seek and write reaches the file when it is made.
   std::setvbuf(stream, nullptr, _IONBF, 0);

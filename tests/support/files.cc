@@ -35,7 +35,7 @@ std::string read_file(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string walk_stream(std::FILE* file, void (*walk)(std::FILE*, std::FILE*)) {
+std::string walk_stream(std::FILE* file, bool (*walk)(std::FILE*, std::FILE*)) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::tmpfile(), std::fclose);
   walk(file, out.get());
   std::rewind(out.get());
@@ -45,7 +45,7 @@ std::string walk_stream(std::FILE* file, void (*walk)(std::FILE*, std::FILE*)) {
   return text;
 }
 
-std::string walk_file(const std::string& path, void (*walk)(std::FILE*, std::FILE*)) {
+std::string walk_file(const std::string& path, bool (*walk)(std::FILE*, std::FILE*)) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb+"), std::fclose);
   if (!file) {
     ADD_FAILURE() << "cannot open " << path;

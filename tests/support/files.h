@@ -13,6 +13,6 @@ std::string read_file(const std::string& path);
 
 // What a walk prints for the file at `path`, run with `walk` on the file
 // opened for reading and writing.
-std::string walk_file(const std::string& path, void (*walk)(std::FILE*, std::FILE*));
+std::string walk_file(const std::string& path, bool (*walk)(std::FILE*, std::FILE*));
 // The same for a stream the test has opened.
-std::string walk_stream(std::FILE* file, void (*walk)(std::FILE*, std::FILE*));
+std::string walk_stream(std::FILE* file, bool (*walk)(std::FILE*, std::FILE*));

@@ -19,7 +19,8 @@ const char* const read_error = "Lesefehler! Rest der Datei nicht untersucht.\n";
 
 }  // namespace
 
-void reference_walk(std::FILE* file, std::FILE* out) {
+bool reference_walk(std::FILE* file, std::FILE* out) {
+  bool wrote = false;
   std::vector<unsigned char> buffer(65536);
   unsigned char* const buf = buffer.data();
   std::int64_t offset = 0;
@@ -31,7 +32,7 @@ void reference_walk(std::FILE* file, std::FILE* out) {
     if (got < 5) {
       if (std::ferror(file) == 0) continue;  // the end of the file: the loop ends
       std::fputs(read_error, out);
-      return;
+      return wrote;
     }
     std::fprintf(out, "... Page %u: ", page_number);
     if (std::memcmp(buf, "OggS", 4) != 0) {
@@ -39,11 +40,11 @@ void reference_walk(std::FILE* file, std::FILE* out) {
           "kann Header nicht identifizieren!\nFehler! Datei kein g\xFC"
           "ltiger Ogg-Container!\n",
           out);
-      return;
+      return wrote;
     }
     if (got < 27) {
       std::fputs(std::ferror(file) != 0 ? read_error : partial_page, out);
-      return;
+      return wrote;
     }
     const std::uint32_t stored = le32(buf + 22);
     std::size_t page_size = 27;
@@ -51,7 +52,7 @@ void reference_walk(std::FILE* file, std::FILE* out) {
       const int lacing = std::fgetc(file);
       if (lacing == EOF) {
         std::fputs(std::ferror(file) != 0 ? read_error : partial_page, out);
-        return;
+        return wrote;
       }
       page_size += static_cast<std::size_t>(lacing) + 1;
     }
@@ -59,7 +60,7 @@ void reference_walk(std::FILE* file, std::FILE* out) {
     std::memset(buf, 0, buffer.size());
     if (std::fread(buf, 1, page_size, file) < page_size) {
       std::fputs(std::ferror(file) != 0 ? read_error : partial_page, out);
-      return;
+      return wrote;
     }
     std::memset(buf + 22, 0, 4);
     std::uint32_t crc = 0;
@@ -72,6 +73,7 @@ void reference_walk(std::FILE* file, std::FILE* out) {
       const bool written = fseeko(file, offset + 22, SEEK_SET) == 0 && std::fwrite(bytes, 1, 4, file) == 4 &&
                            std::fflush(file) == 0 && std::ferror(file) == 0;
       if (written) {
+        wrote = true;
         std::fprintf(out, "chksum=%8.8X corrected to %8.8X\n", stored, crc);
       } else {
         std::fprintf(out, "chksum=%8.8X falsch, Korrektur auf %8.8X fehlgeschlagen!\n", stored, crc);
@@ -81,4 +83,5 @@ void reference_walk(std::FILE* file, std::FILE* out) {
     ++page_number;
     offset += static_cast<std::int64_t>(page_size);
   }
+  return wrote;
 }

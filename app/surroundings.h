@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// What the program's surroundings may do to it, made harmless before any file
+// is opened.
+
+// Holds each of the descriptors 0, 1 and 2 that the program was started
+// without on the null device, so that no file the program opens can become
+// its standard input, output or error: a report written into an Ogg file
+// would destroy it. *output_was_closed tells whether standard output was
+// closed. False when a closed one could not be held.
+bool hold_standard_descriptors(bool* output_was_closed);
+
+// A write that the system refuses (to a reader that has gone, past the file
+// size limit) is a failed write that the program deals with, not a signal
+// that ends it.
+void ignore_write_signals();

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#include "report.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// The stream whose writing failed last, and why. A stream's error flag says
+// whether it failed; this keeps the reason, which only errno gives, and only
+// right after the failed call.
+std::FILE* failed_stream = nullptr;
+int failed_errno = 0;
+
+void note_failure(std::FILE* out) {
+  failed_stream = out;
+  failed_errno = errno != 0 ? errno : EIO;
+}
+
+}  // namespace
+
+void print_report(std::FILE* out, const char* text, std::size_t size) {
+  if (size == 0 || std::ferror(out) != 0) return;
+  errno = 0;
+  if (std::fwrite(text, 1, size, out) != size) note_failure(out);
+}
+
+void print_report(std::FILE* out, const char* text) { print_report(out, text, std::strlen(text)); }
+
+void flush_report(std::FILE* out) {
+  if (std::ferror(out) != 0) return;
+  errno = 0;
+  if (std::fflush(out) != 0) note_failure(out);
+}
+
+int report_error(std::FILE* out) {
+  if (std::ferror(out) == 0) return 0;
+  return out == failed_stream ? failed_errno : EIO;
+}

@@ -1,0 +1,441 @@
+// SPDX-License-Identifier: MIT
+// The built program when its surroundings misbehave: started with standard
+// descriptors closed, its reader gone, its report unwritable, a file size
+// limit inside a checksum, a close that reports lost writes, and another
+// program changing a file while the walk is in it. Whatever happens, no byte
+// of a file changes but to a right checksum, a checksum is never left half
+// written, a file is never made longer, and the next named file is mended.
+//
+// The races are not left to luck. The program is held where it waits for
+// the reader of its report (a pipe the test does not read yet) while the test
+// acts as the other program; or a library put in front of it with LD_PRELOAD
+// acts at the moment of a write.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "expected_lines.h"
+#include "files.h"
+#include "ogg_pages.h"
+
+namespace {
+
+const std::string in_use = "Datei wird von einem anderen Programm benutzt! Rest der Datei nicht untersucht.\n";
+
+std::string report_lost(int error) {
+  return std::string("Fehler beim Schreiben der Ausgabe (") + std::strerror(error) +
+         ")! Die Dateien werden trotzdem untersucht und korrigiert.\n";
+}
+std::string not_saved(int error) {
+  return std::string("Fehler beim Schliessen (") + std::strerror(error) +
+         ")! Korrekturen dieser Datei vielleicht nicht gespeichert.\n";
+}
+
+// Where a standard descriptor of the program goes.
+enum class stream_to {
+  file,         // a file the test reads afterwards
+  closed,       // closed when the program starts
+  full_disk,    // /dev/full
+  gone_reader,  // a pipe whose reader has gone
+  pipe,         // a pipe the test reads (standard output only)
+};
+
+struct launch {
+  std::vector<std::string> args;
+  stream_to in = stream_to::file;
+  stream_to out = stream_to::file;
+  stream_to err = stream_to::file;
+  rlim_t file_size_limit = RLIM_INFINITY;
+  std::vector<std::string> environment;  // NAME=VALUE, added to the test's own
+};
+
+struct running {
+  pid_t pid = -1;
+  int out_pipe = -1;  // read end, with stream_to::pipe
+};
+
+// Starts the program in `dir`. In the child, SIGPIPE and SIGXFSZ are back to
+// their default, which ends a process: the program must deal with them.
+running start(const launch& how, const std::string& dir) {
+  std::vector<std::string> words{BRENDLUM_EXE};
+  words.insert(words.end(), how.args.begin(), how.args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_strings;
+  for (char** e = environ; *e != nullptr; ++e) env_strings.emplace_back(*e);
+  env_strings.insert(env_strings.end(), how.environment.begin(), how.environment.end());
+  std::vector<char*> envp;
+  for (std::string& e : env_strings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  // Every descriptor the child gets is made here, before the fork.
+  int targets[3] = {-1, -1, -1};
+  running child;
+  const stream_to kinds[3] = {how.in, how.out, how.err};
+  const char* files[3] = {"/dev/null", "out.txt", "err.txt"};
+  for (int fd = 0; fd < 3; ++fd) {
+    switch (kinds[fd]) {
+      case stream_to::file:
+        targets[fd] = fd == 0 ? open(files[0], O_RDONLY)
+                              : open((dir + "/" + files[fd]).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        break;
+      case stream_to::closed:
+        break;
+      case stream_to::full_disk:
+        targets[fd] = open("/dev/full", O_WRONLY);
+        break;
+      case stream_to::gone_reader:
+      case stream_to::pipe: {
+        int ends[2];
+        if (pipe(ends) != 0) return child;
+        targets[fd] = ends[1];
+        if (kinds[fd] == stream_to::gone_reader) {
+          close(ends[0]);
+        } else {
+          // As small as a pipe gets, so that the program soon waits on it.
+          fcntl(ends[1], F_SETPIPE_SZ, 4096);
+          child.out_pipe = ends[0];
+        }
+        break;
+      }
+    }
+  }
+  const rlimit limit{how.file_size_limit, RLIM_INFINITY};
+  child.pid = fork();
+  if (child.pid == 0) {
+    // Out of the way of 0, 1 and 2 first, then into place.
+    int moved[3];
+    for (int fd = 0; fd < 3; ++fd) moved[fd] = targets[fd] < 0 ? -1 : fcntl(targets[fd], F_DUPFD_CLOEXEC, 10);
+    for (int fd = 0; fd < 3; ++fd) {
+      if (moved[fd] < 0) {
+        close(fd);
+      } else {
+        dup2(moved[fd], fd);
+      }
+    }
+    std::signal(SIGPIPE, SIG_DFL);
+    std::signal(SIGXFSZ, SIG_DFL);
+    if (how.file_size_limit != RLIM_INFINITY) setrlimit(RLIMIT_FSIZE, &limit);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  for (const int fd : targets) {
+    if (fd >= 0) close(fd);
+  }
+  return child;
+}
+
+// The exit status, or 128 + the signal that ended the program.
+int finish(running& child, std::string* piped = nullptr) {
+  if (child.out_pipe >= 0) {
+    char chunk[65536];
+    for (ssize_t n; (n = read(child.out_pipe, chunk, sizeof chunk)) != 0;) {
+      if (n > 0 && piped != nullptr) piped->append(chunk, static_cast<std::size_t>(n));
+      if (n < 0 && errno != EINTR) break;
+    }
+    close(child.out_pipe);
+    child.out_pipe = -1;
+  }
+  int raw = 0;
+  if (waitpid(child.pid, &raw, 0) != child.pid) return -1;
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+// Waits until the program's pipe is full: it cannot go on before the test
+// reads.
+void wait_until_full(const running& child) {
+  for (;;) {
+    int queued = 0;
+    if (ioctl(child.out_pipe, FIONREAD, &queued) != 0) return;
+    if (queued >= fcntl(child.out_pipe, F_GETPIPE_SZ)) return;
+    usleep(1000);
+  }
+}
+
+// Why leases cannot be had for files in `dir`, or empty when they can.
+std::string why_no_lease(const std::string& dir) {
+  const std::string path = dir + "/lease-probe";
+  write_file(path, "x");
+  const int fd = open(path.c_str(), O_RDWR);
+  std::string why;
+  if (fcntl(fd, F_SETLEASE, F_WRLCK) != 0) why = std::string("no write lease here: ") + std::strerror(errno);
+  close(fd);
+  unlink(path.c_str());
+  return why;
+}
+
+struct surroundings : testing::Test {
+  std::string dir = make_temp_dir();
+  // a.ogg: wrong, right, wrong, wrong and right pages, then enough small
+  // pages, every third one wrong, that its report fills a stream's buffer
+  // while the file is open.
+  std::vector<std::string> pages_right;
+  std::vector<std::string> pages_found;
+  // next.ogg, named after it: still walked and mended.
+  std::string good = make_page({100, 3}, 2, 0, 6);
+  std::string right = make_page({255, 255, 40}, 2, 1, 7);
+  std::string wrong = spoil_checksum(right, 2);
+
+  void SetUp() override {
+    const char* other = std::getenv("BRENDLUM_UNDER_TEST");
+    if (other != nullptr && *other != '\0')
+      GTEST_SKIP() << "these cases need the Linux program itself, not one run through BRENDLUM_UNDER_TEST";
+    pages_right = {make_page({255, 255, 255}, 1, 0, 1), make_page({200}, 1, 1, 2), make_page({255, 100}, 1, 2, 3),
+                   make_page({}, 1, 3, 4), make_page({10}, 1, 4, 5)};
+    pages_found = {spoil_checksum(pages_right[0], 1), pages_right[1], spoil_checksum(pages_right[2], 0),
+                   spoil_checksum(pages_right[3], 0), pages_right[4]};
+    for (std::uint32_t i = 5; i < 400; ++i) {
+      pages_right.push_back(make_page({static_cast<int>(i % 7)}, 1, i, i));
+      pages_found.push_back(i % 3 == 0 ? spoil_checksum(pages_right.back(), static_cast<int>(i % 4))
+                                       : pages_right.back());
+    }
+    write_file(dir + "/a.ogg", joined(pages_found));
+    write_file(dir + "/next.ogg", good + wrong);
+  }
+
+  static std::string joined(const std::vector<std::string>& pages) {
+    std::string all;
+    for (const std::string& p : pages) all += p;
+    return all;
+  }
+
+  std::string a_walk() const {
+    std::string lines = examining("a.ogg");
+    for (std::size_t i = 0; i < pages_right.size(); ++i) {
+      const int n = static_cast<int>(i) + 1;
+      lines += pages_found[i] == pages_right[i] ? ok(n, pages_right[i]) : corrected(n, pages_found[i], pages_right[i]);
+    }
+    return lines;
+  }
+  std::string next_walk() const { return examining("next.ogg") + ok(1, good) + corrected(2, wrong, right); }
+
+  void expect_next_mended() const { EXPECT_EQ(read_file(dir + "/next.ogg"), good + right) << "next.ogg"; }
+};
+
+TEST_F(surroundings, the_files_are_mended_whatever_becomes_of_the_report) {
+  const std::string mended = joined(pages_right);
+  // right.ogg, between the two, needs no correction.
+  write_file(dir + "/right.ogg", good);
+  const std::string rest = examining("right.ogg") + ok(1, good) + next_walk();
+  const std::string whole_report = banner + a_walk() + rest;
+
+  // Past this file size limit, two bytes into the checksum of a.ogg's third
+  // page, no write can go; next.ogg is smaller.
+  const rlim_t limit = pages_found[0].size() + pages_found[1].size() + 22 + 2;
+  ASSERT_LT(good.size() + wrong.size(), limit);
+  ASSERT_NE(pages_found[2].substr(22, 2), pages_right[2].substr(22, 2));
+  std::string limited_report = banner + examining("a.ogg");
+  std::string limited_file;
+  for (std::size_t i = 0, at = 0; i < pages_right.size(); at += pages_right[i++].size()) {
+    const int n = static_cast<int>(i) + 1;
+    const bool mendable = at + 26 <= static_cast<std::size_t>(limit);
+    if (pages_found[i] == pages_right[i])
+      limited_report += ok(n, pages_right[i]);
+    else if (mendable)
+      limited_report += corrected(n, pages_found[i], pages_right[i]);
+    else
+      limited_report += failed(n, pages_found[i], pages_right[i]);
+    limited_file += mendable ? pages_right[i] : pages_found[i];
+  }
+  limited_report += rest;
+
+  // Closing a.ogg and right.ogg reports a failed write-back; only a.ogg was
+  // written to.
+  const std::vector<std::string> close_fails = {std::string("LD_PRELOAD=") + BRENDLUM_FAULT_PRELOAD,
+                                                "BRENDLUM_CLOSE_FAILS=a.ogg,right.ogg"};
+  const std::string close_fails_report = banner + a_walk() + not_saved(EDQUOT) + rest;
+
+  using s = stream_to;
+  const rlim_t no_limit = RLIM_INFINITY;
+  const struct {
+    const char* name;
+    stream_to in, out, err;
+    rlim_t limit;
+    std::vector<std::string> environment;
+    int status;
+    std::string out_text;  // when standard output is a pipe
+    std::string err_text;  // when standard error is a file
+    std::string a_after;
+  } cases[] = {
+      // clang-format off
+      {"standard output closed",          s::file,   s::closed,      s::file,   no_limit, {}, 1, "", report_lost(EBADF), mended},
+      {"all three closed",                s::closed, s::closed,      s::closed, no_limit, {}, 1, "", "", mended},
+      {"standard input and error closed", s::closed, s::pipe,        s::closed, no_limit, {}, 0, whole_report, "", mended},
+      {"the reader gone",                 s::file,   s::gone_reader, s::file,   no_limit, {}, 0, "", "", mended},
+      {"standard output on a full disk",  s::file,   s::full_disk,   s::file,   no_limit, {}, 1, "", report_lost(ENOSPC), mended},
+      // (Standard output is a pipe: the limit would cut a report into a file short.)
+      {"the file size limit inside a checksum",
+                                          s::file,   s::pipe,        s::file,   limit, {}, 0, limited_report, "", limited_file},
+      {"closing reports a failed write-back",
+                                          s::file,   s::pipe,        s::file,   no_limit, close_fails, 0, close_fails_report, "", mended},
+      // clang-format on
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(dir + "/a.ogg", joined(pages_found));
+    write_file(dir + "/next.ogg", good + wrong);
+    running child = start({{"a.ogg", "right.ogg", "next.ogg"}, c.in, c.out, c.err, c.limit, c.environment}, dir);
+    ASSERT_GT(child.pid, 0);
+    std::string out;
+    EXPECT_EQ(finish(child, &out), c.status);
+    EXPECT_EQ(out, c.out_text);
+    if (c.err == s::file) {
+      EXPECT_EQ(read_file(dir + "/err.txt"), c.err_text);
+    }
+    EXPECT_TRUE(read_file(dir + "/a.ogg") == c.a_after) << "a.ogg holds other bytes";
+    EXPECT_EQ(read_file(dir + "/right.ogg"), good) << "right.ogg";
+    expect_next_mended();
+  }
+
+  // With no file named, the whole report waits in the stream's buffer until
+  // the end: a failure to write it is found there, too.
+  launch usage;
+  usage.out = s::full_disk;
+  running child = start(usage, dir);
+  ASSERT_GT(child.pid, 0);
+  EXPECT_EQ(finish(child), 1);
+  EXPECT_EQ(read_file(dir + "/err.txt"), report_lost(ENOSPC));
+}
+
+// Many pages of 27 bytes, all wrong: the walk holds thousands of them in its
+// buffer at once and prints their lines in parts, so it waits on a full pipe
+// in the middle of the pages it has read.
+struct another_program : surroundings {
+  std::string small_right = make_page({}, 3, 0, 8);
+  std::string small_wrong = spoil_checksum(small_right, 1);
+  std::size_t count = 20000;
+  std::string file;
+  // What the other program writes in its place.
+  std::string other_content;
+
+  void SetUp() override {
+    surroundings::SetUp();
+    if (IsSkipped()) return;
+    for (std::size_t i = 0; i < count; ++i) file += small_wrong;
+    for (std::size_t i = 0; i < count; ++i) other_content += spoil_checksum(make_page({}, 4, 0, 9), 2);
+    write_file(dir + "/a.ogg", file);
+  }
+
+  // Runs the program on a.ogg and next.ogg, acts as `act` says once the
+  // program waits on its reader, and returns its report.
+  template <typename Act>
+  std::string run_and(Act act, int* status) {
+    launch how;
+    how.args = {"a.ogg", "next.ogg"};
+    how.out = stream_to::pipe;
+    running child = start(how, dir);
+    EXPECT_GT(child.pid, 0);
+    wait_until_full(child);
+    act();
+    std::string out;
+    *status = finish(child, &out);
+    return out;
+  }
+
+  // The report when the walk of a.ogg stops at a page after corrections to
+  // the pages before it.
+  void expect_stopped(const std::string& out) const {
+    const std::string head = banner + examining("a.ogg");
+    ASSERT_EQ(out.substr(0, head.size()), head);
+    std::size_t at = head.size();
+    int page = 1;
+    for (std::string line; out.compare(at, (line = corrected(page, small_wrong, small_right)).size(), line) == 0;
+         ++page)
+      at += line.size();
+    EXPECT_GT(page, 1) << "nothing was corrected before the other program acted";
+    EXPECT_EQ(out.substr(at), page_line(page, in_use) + next_walk());
+  }
+};
+
+// The lease makes the other program's truncate wait until the walk lets go,
+// which it does at once, though it waits on its reader; then it writes
+// nothing more.
+TEST_F(another_program, truncating_the_file_waits_for_the_walk_and_is_not_undone) {
+  if (const std::string why = why_no_lease(dir); !why.empty()) GTEST_SKIP() << why;
+  int status = -1;
+  const std::string out = run_and(
+      [&] {
+        const auto start_time = std::chrono::steady_clock::now();
+        EXPECT_EQ(truncate((dir + "/a.ogg").c_str(), 0), 0) << std::strerror(errno);
+        // The walk still waits on its reader, so the lease was let go from
+        // the signal; otherwise only the kernel takes it away, after the
+        // lease break time.
+        std::ifstream break_time("/proc/sys/fs/lease-break-time");
+        int seconds = 45;
+        break_time >> seconds;
+        EXPECT_LT(std::chrono::steady_clock::now() - start_time, std::chrono::seconds(seconds))
+            << "the truncate waited for the kernel to break the lease";
+      },
+      &status);
+  EXPECT_EQ(status, 0);
+  expect_stopped(out);
+  EXPECT_EQ(read_file(dir + "/a.ogg"), "") << "the truncated file was written to";
+  expect_next_mended();
+}
+
+TEST_F(another_program, a_file_rewritten_by_another_program_keeps_what_it_wrote) {
+  if (const std::string why = why_no_lease(dir); !why.empty()) GTEST_SKIP() << why;
+  int status = -1;
+  const std::string out = run_and([&] { write_file(dir + "/a.ogg", other_content); }, &status);
+  EXPECT_EQ(status, 0);
+  expect_stopped(out);
+  EXPECT_TRUE(read_file(dir + "/a.ogg") == other_content) << "a checksum of the old content was written";
+  expect_next_mended();
+}
+
+// Someone else has the file open, so there is no lease: each page is looked
+// at again before its correction.
+TEST_F(another_program, without_a_lease_a_changed_page_is_not_corrected) {
+  const int holder = open((dir + "/a.ogg").c_str(), O_RDWR);
+  ASSERT_GE(holder, 0);
+  int status = -1;
+  const std::string out = run_and(
+      [&] {
+        ASSERT_EQ(pwrite(holder, other_content.data(), other_content.size(), 0),
+                  static_cast<ssize_t>(other_content.size()));
+      },
+      &status);
+  close(holder);
+  EXPECT_EQ(status, 0);
+  expect_stopped(out);
+  EXPECT_TRUE(read_file(dir + "/a.ogg") == other_content) << "a checksum of the old content was written";
+  expect_next_mended();
+}
+
+// The other program truncates at the very moment of a correction: its
+// truncate waits until the write is done, and the walk writes nothing after.
+TEST_F(another_program, truncating_at_the_moment_of_a_correction_waits_for_it) {
+  if (const std::string why = why_no_lease(dir); !why.empty()) GTEST_SKIP() << why;
+  running child = start({{"a.ogg", "next.ogg"},
+                         stream_to::file,
+                         stream_to::file,
+                         stream_to::file,
+                         RLIM_INFINITY,
+                         {std::string("LD_PRELOAD=") + BRENDLUM_FAULT_PRELOAD, "BRENDLUM_TRUNCATE_AT_WRITE=3:a.ogg"}},
+                        dir);
+  ASSERT_GT(child.pid, 0);
+  EXPECT_EQ(finish(child), 0);
+  EXPECT_EQ(read_file(dir + "/out.txt"), banner + examining("a.ogg") + corrected(1, small_wrong, small_right) +
+                                             corrected(2, small_wrong, small_right) +
+                                             corrected(3, small_wrong, small_right) + page_line(4, in_use) +
+                                             next_walk());
+  EXPECT_EQ(read_file(dir + "/a.ogg"), "") << "the truncated file was written to";
+  expect_next_mended();
+}
+
+}  // namespace
