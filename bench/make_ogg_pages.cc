@@ -91,7 +91,6 @@ std::vector<std::uint32_t> plan_pages(std::uint64_t total, random_source& random
   return sizes;
 }
 
-
 void store_le64(unsigned char* p, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
