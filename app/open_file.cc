@@ -61,13 +61,15 @@ std::wstring from_ansi(const char* name) {
   return wide;
 }
 
-// Opens an existing file for reading and writing, sharing it fully: others
-// may read, write, rename or delete it meanwhile.
-std::FILE* open_shared(const std::wstring& path) {
-  if (path.empty()) return nullptr;
-  const HANDLE handle =
-      CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+// Opens an existing file for reading and writing, sharing it for reading
+// alone: others may read it meanwhile, but not write, truncate, rename or
+// delete it, so no checksum is computed from bytes that change under the walk
+// and no file that another program cut short is written past its end. A file
+// that another program holds open for writing is not opened at all.
+std::FILE* open_sharing_reads(const std::wstring& name) {
+  if (name.empty()) return nullptr;
+  const HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDWR | _O_BINARY);
   if (fd == -1) {
@@ -84,7 +86,7 @@ std::FILE* open_shared(const std::wstring& path) {
 std::FILE* open_file(int index, const char* name) {
   std::wstring path = wide_argument(index, name);
   if (path.empty()) path = from_ansi(name);
-  return open_shared(path);
+  return open_sharing_reads(path);
 }
 
 #else

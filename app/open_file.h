@@ -4,6 +4,8 @@
 #include <cstdio>
 
 // Opens argument `index` of the command line, whose narrow form is `name`,
-// for reading and writing in binary mode, without creating or truncating it
-// and without keeping others from it. Null when it cannot be opened.
+// for reading and writing in binary mode, without creating or truncating it.
+// On Windows others may read it but not write it while it is open, and a
+// file that another program holds open for writing is not opened. Null when
+// it cannot be opened.
 std::FILE* open_file(int index, const char* name);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the Windows build has of its own, run on Windows or under Wine: the
 // checksum kernels as MinGW compiles them, the run-time choice among them,
-// and the way a named file is opened.
+// and the way a named file is opened (sharing).
 
 #include <windows.h>
 
@@ -95,12 +95,17 @@ struct handle_closer {
 };
 using handle_ptr = std::unique_ptr<void, handle_closer>;
 
-// A handle as another program might take it: for everything, sharing all.
-handle_ptr open_handle(const std::string& path) {
-  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+// A handle as another program might take it.
+handle_ptr open_handle(const std::string& path, DWORD access, DWORD sharing) {
+  const HANDLE handle =
+      CreateFileA(path.c_str(), access, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   return handle_ptr(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
+// What another program gets when it opens `path`: 0 when it opens (and then
+// closes it again), otherwise the error.
+DWORD open_error(const std::string& path, DWORD access, DWORD sharing) {
+  return open_handle(path, access, sharing) ? 0 : GetLastError();
 }
 
 std::string temp_dir() {
@@ -122,26 +127,47 @@ bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) !
 // narrow name here; opening by the wide command line is seen from outside.
 std::FILE* open_named(const std::string& path) { return open_file(1, path.c_str()); }
 
-// While the program holds a file, others may still read it, write it, rename
-// it and delete it: it is opened without any sharing restriction.
-void an_open_file_is_not_kept_from_others(const std::string& dir) {
+// While the program holds a file, others may read it but not write it: no
+// checksum is computed from bytes that change under the walk, and nobody
+// cuts the file short meanwhile. Once it is closed, others may write again.
+void others_may_read_a_held_file_but_not_write_it(const std::string& dir) {
   const std::string path = dir + "\\held.ogg";
   write_file(path, "OggS\r\n\x1A");
-  const file_ptr file(open_named(path));
-  check(file != nullptr, "an existing file opens");
-  if (!file) return;
+  {
+    const file_ptr file(open_named(path));
+    check(file != nullptr, "an existing file opens");
+    if (!file) return;
 
-  const handle_ptr other(open_handle(path));
-  check(other != nullptr, "another handle opens it for reading, writing and deleting");
+    const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    check(open_error(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE) == 0,
+          "another program can read it, sharing it for writing");
+    check(open_error(path, GENERIC_WRITE, all) == ERROR_SHARING_VIOLATION, "another program cannot write it");
+    check(open_error(path, DELETE, all) == ERROR_SHARING_VIOLATION, "another program cannot delete or rename it");
 
-  // Binary: the bytes come as they are, with no line-break translation.
-  char bytes[8] = {};
-  check(std::fread(bytes, 1, 8, file.get()) == 7 && std::memcmp(bytes, "OggS\r\n\x1A", 7) == 0,
-        "the stream reads the bytes untranslated");
+    // Binary: the bytes come as they are, with no line-break translation.
+    char bytes[8] = {};
+    check(std::fread(bytes, 1, 8, file.get()) == 7 && std::memcmp(bytes, "OggS\r\n\x1A", 7) == 0,
+          "the stream reads the bytes untranslated");
+  }
+  check(open_error(path, GENERIC_WRITE, FILE_SHARE_READ) == 0, "once closed, another program can write it");
+  DeleteFileA(path.c_str());
+}
 
-  const std::string moved = dir + "\\moved.ogg";
-  check(MoveFileExA(path.c_str(), moved.c_str(), 0) != 0, "another program can rename it");
-  check(DeleteFileA(moved.c_str()) != 0, "another program can delete it");
+// A file that another program holds open for writing is not opened, even
+// when that program lets others write it too; a file held for reading is.
+void a_file_held_for_writing_is_not_opened(const std::string& dir) {
+  const std::string path = dir + "\\written.ogg";
+  write_file(path, "OggS");
+  const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  {
+    const handle_ptr writer(open_handle(path, GENERIC_WRITE, all));
+    check(file_ptr(open_named(path)) == nullptr, "a file held for writing is not opened");
+  }
+  {
+    const handle_ptr reader(open_handle(path, GENERIC_READ, all));
+    check(file_ptr(open_named(path)) != nullptr, "a file held for reading is opened");
+  }
+  DeleteFileA(path.c_str());
 }
 
 // A name that is no file to rewrite gives no stream, and nothing is created.
@@ -158,7 +184,8 @@ int main() {
   kernels_agree_with_the_definition();
   the_fastest_kernel_is_chosen();
   const std::string dir = temp_dir();
-  an_open_file_is_not_kept_from_others(dir);
+  others_may_read_a_held_file_but_not_write_it(dir);
+  a_file_held_for_writing_is_not_opened(dir);
   what_cannot_be_rewritten_is_not_opened(dir);
   RemoveDirectoryA(dir.c_str());
   std::printf("%d passed, %d failed\n", passed, failed);
