@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "long_path.h"
+
 // On Windows the narrow argv holds the names in the ANSI code page, where a
 // character it lacks becomes '?' or a look-alike ("ｔｅｓｔ.ogg" arrives as
 // "test.ogg"). Such a name would name no file, or another one. So the file
@@ -68,8 +70,9 @@ std::wstring from_ansi(const char* name) {
 // that another program holds open for writing is not opened at all.
 std::FILE* open_sharing_reads(const std::wstring& name) {
   if (name.empty()) return nullptr;
-  const HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  // In the long form, a name past MAX_PATH characters opens too.
+  const HANDLE handle = CreateFileW(long_path(name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDWR | _O_BINARY);
   if (fd == -1) {

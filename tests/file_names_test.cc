@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "expected_lines.h"
@@ -76,6 +77,40 @@ TEST(file_names, a_name_opens_the_file_it_names_and_is_printed_as_argv_holds_it)
     }
   }
   EXPECT_TRUE(read_file(dir + "/test.ogg") == good + wrong) << "test.ogg was written, though not named";
+}
+
+// A deep music folder: names past 300 characters, relative and absolute, in
+// a tree whose full path is as long. Windows opens such names only in the
+// form that bypasses its MAX_PATH limit of 260 characters; they are printed
+// as given.
+TEST(file_names, a_name_past_300_characters_opens_the_file_it_names) {
+  const std::string dir = make_temp_dir();
+  std::string relative;
+  for (int level = 1; level <= 7; ++level) {
+    relative += "Folder " + std::to_string(level) + " of a deep music library, many albums/";
+  }
+  std::filesystem::create_directories(dir + "/" + relative);
+  const std::string good = make_page({100, 3}, 1, 0, 1);
+  const std::string right = make_page({255, 40}, 1, 1, 2);
+  const std::string wrong = spoil_checksum(right, 2);
+  const std::string relative_name = relative + "relative name.ogg";
+  const std::string absolute_name = dir + "/" + relative + "absolute name.ogg";
+  const std::vector<std::string> names = {relative_name, absolute_name};
+  const std::vector<std::string> paths = {dir + "/" + relative_name, absolute_name};
+  std::string expected;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    ASSERT_GT(names[i].size(), 300u);
+    write_file(paths[i], good + wrong);
+    expected += examining(names[i]) + ok(1, good) + corrected(2, wrong, right);
+  }
+
+  int status = -1;
+  const std::string out = run_program(names, dir, &status);
+  EXPECT_EQ(status, 0);
+  const std::size_t start = out.find(with_line_breaks("\nUntersuche"));
+  ASSERT_NE(start, std::string::npos) << out;
+  EXPECT_EQ(out.substr(start), with_line_breaks(expected));
+  for (const std::string& path : paths) EXPECT_TRUE(read_file(path) == good + right) << path << " was not corrected";
 }
 
 }  // namespace

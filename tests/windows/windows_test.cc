@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the Windows build has of its own, run on Windows or under Wine: the
 // checksum kernels as MinGW compiles them, the run-time choice among them,
-// and the way a named file is opened (sharing).
+// and the way a named file is opened (long names, sharing).
 
 #include <windows.h>
 
@@ -15,6 +15,7 @@
 
 #include "cpu_probe.h"
 #include "crc.h"
+#include "long_path.h"
 #include "open_file.h"
 
 namespace {
@@ -108,12 +109,34 @@ DWORD open_error(const std::string& path, DWORD access, DWORD sharing) {
   return open_handle(path, access, sharing) ? 0 : GetLastError();
 }
 
+std::wstring wide(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
+
 std::string temp_dir() {
   char base[MAX_PATH + 1];
   const DWORD n = GetTempPathA(sizeof base, base);
   const std::string dir = std::string(base, n) + "brendlum_test_" + std::to_string(GetCurrentProcessId());
   CreateDirectoryA(dir.c_str(), nullptr);
   return dir;
+}
+
+// Removes `path` and all below it, however long the names inside.
+void remove_tree(const std::wstring& path) {
+  const std::wstring long_form = L"\\\\?\\" + path;
+  WIN32_FIND_DATAW entry;
+  const HANDLE find = FindFirstFileW((long_form + L"\\*").c_str(), &entry);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = entry.cFileName;
+      if (name == L"." || name == L"..") continue;
+      if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        remove_tree(path + L"\\" + name);
+      } else {
+        DeleteFileW((long_form + L"\\" + name).c_str());
+      }
+    } while (FindNextFileW(find, &entry) != 0);
+    FindClose(find);
+  }
+  RemoveDirectoryW(long_form.c_str());
 }
 
 void write_file(const std::string& path, const std::string& bytes) {
@@ -126,6 +149,90 @@ bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) !
 // The test's own command line names no file, so open_file goes by the
 // narrow name here; opening by the wide command line is seen from outside.
 std::FILE* open_named(const std::string& path) { return open_file(1, path.c_str()); }
+
+// The long form of a name, beside the name as Windows resolves it (relative
+// names from `dir`, the current directory); names in one of the forms that
+// Windows takes as they stand are left alone.
+void names_take_the_long_form(const std::string& dir) {
+  struct name_case {
+    std::wstring name;
+    std::wstring expected;
+  };
+  const name_case cases[] = {
+      {L"C:\\Music\\a.ogg", L"\\\\?\\C:\\Music\\a.ogg"},
+      {L"C:/Music/./Old/../a.ogg. ", L"\\\\?\\C:\\Music\\a.ogg"},
+      {L"\\\\server\\share\\Music\\..\\a.ogg", L"\\\\?\\UNC\\server\\share\\a.ogg"},
+      {L"//server/share/a.ogg", L"\\\\?\\UNC\\server\\share\\a.ogg"},
+      {L"a.ogg", L"\\\\?\\" + wide(dir) + L"\\a.ogg"},
+      {L"..\\a.ogg", L"\\\\?\\" + wide(dir.substr(0, dir.rfind('\\'))) + L"\\a.ogg"},
+      {L"\\\\?\\C:\\Music\\..\\a.ogg", L"\\\\?\\C:\\Music\\..\\a.ogg"},
+      {L"\\\\.\\C:\\Music\\a.ogg", L"\\\\.\\C:\\Music\\a.ogg"},
+      {L"\\??\\C:\\Music\\a.ogg", L"\\??\\C:\\Music\\a.ogg"},
+      {L"NUL", L"NUL"},
+  };
+  for (const name_case& c : cases) {
+    const std::wstring got = long_path(c.name);
+    check(got == c.expected,
+          "long form of " + std::string(c.name.begin(), c.name.end()) + " is " + std::string(got.begin(), got.end()));
+  }
+}
+
+// A deep music folder: names past 300 characters in a tree whose full path
+// is as long, relative (to `dir`, the current directory) and absolute, with
+// "." and ".." and forward slashes in them; each opens the file it names. A
+// name in the "\\?\" form is taken as it stands, unresolved.
+void long_names_open(const std::string& dir) {
+  std::vector<std::string> levels;
+  std::string relative;
+  for (int level = 1; level <= 7; ++level) {
+    levels.push_back("Folder " + std::to_string(level) + " of a deep music library, many albums");
+    relative += levels.back() + "\\";
+    CreateDirectoryW((L"\\\\?\\" + wide(dir + "\\" + relative)).c_str(), nullptr);
+  }
+  relative += "track.ogg";
+  check(relative.size() > 300, "the relative name is past 300 characters");
+  const std::string absolute = dir + "\\" + relative;
+  const std::string content = "OggS deep";
+  {
+    const HANDLE handle = CreateFileW((L"\\\\?\\" + wide(absolute)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const handle_ptr file(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+    DWORD written = 0;
+    check(file && WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr) != 0 &&
+              written == content.size(),
+          "a file in the deep folder is made");
+  }
+  std::string slashed = relative;
+  for (char& c : slashed) c = c == '\\' ? '/' : c;
+  const std::string roundabout =
+      levels[0] + "\\.\\" + levels[1] + "\\Missing\\..\\..\\" + relative.substr(levels[0].size() + 1);
+
+  struct name_case {
+    std::string name;
+    bool opens;
+  };
+  const name_case cases[] = {
+      {absolute, true},
+      {relative, true},
+      {slashed, true},
+      {roundabout, true},
+      {relative + ". ", true},
+      {"\\\\?\\" + absolute, true},
+      {"\\\\?\\" + dir + "\\" + levels[0] + "\\.\\" + relative.substr(levels[0].size() + 1), false},
+      {levels[0] + "\\missing.ogg", false},
+  };
+  for (const name_case& c : cases) {
+    const file_ptr file(open_named(c.name));
+    std::string bytes(content.size() + 1, '\0');
+    const bool opened = file && std::fread(bytes.data(), 1, bytes.size(), file.get()) == content.size() &&
+                        bytes.compare(0, content.size(), content) == 0;
+    check(opened == c.opens, (c.opens ? "does not open: " : "opens: ") + c.name);
+  }
+  check(!exists(levels[0] + "\\missing.ogg"), "a missing file is not created");
+  check(long_path(wide(relative)) == L"\\\\?\\" + wide(absolute),
+        "the long form of a relative name past 300 characters");
+  remove_tree(wide(dir + "\\" + levels[0]));
+}
 
 // While the program holds a file, others may read it but not write it: no
 // checksum is computed from bytes that change under the walk, and nobody
@@ -183,11 +290,18 @@ void what_cannot_be_rewritten_is_not_opened(const std::string& dir) {
 int main() {
   kernels_agree_with_the_definition();
   the_fastest_kernel_is_chosen();
+  char here[MAX_PATH + 1];
+  const DWORD here_size = GetCurrentDirectoryA(sizeof here, here);
+  // Relative names below are relative to this directory.
   const std::string dir = temp_dir();
+  SetCurrentDirectoryA(dir.c_str());
+  names_take_the_long_form(dir);
+  long_names_open(dir);
   others_may_read_a_held_file_but_not_write_it(dir);
   a_file_held_for_writing_is_not_opened(dir);
   what_cannot_be_rewritten_is_not_opened(dir);
-  RemoveDirectoryA(dir.c_str());
+  SetCurrentDirectoryA(std::string(here, here_size).c_str());
+  remove_tree(wide(dir));
   std::printf("%d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;
 }
