@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the Windows build has of its own, run on Windows or under Wine: the
 // checksum kernels as MinGW compiles them, the run-time choice among them,
-// and the way a named file is opened (long names, sharing).
+// the way a named file is opened (long names, sharing), and the program
+// started with a file held by another or with no standard handles.
 
 #include <windows.h>
 
@@ -15,19 +16,21 @@
 
 #include "cpu_probe.h"
 #include "crc.h"
+#include "expected_lines.h"
 #include "long_path.h"
+#include "ogg_pages.h"
 #include "open_file.h"
 
 namespace {
 
-int passed = 0;
-int failed = 0;
+int checks_passed = 0;
+int checks_failed = 0;
 
 void check(bool ok, const std::string& what) {
   if (ok) {
-    ++passed;
+    ++checks_passed;
   } else {
-    ++failed;
+    ++checks_failed;
     std::printf("FAILED: %s\n", what.c_str());
   }
 }
@@ -142,6 +145,14 @@ void remove_tree(const std::wstring& path) {
 void write_file(const std::string& path, const std::string& bytes) {
   const file_ptr file(std::fopen(path.c_str(), "wb"));
   if (file) std::fwrite(bytes.data(), 1, bytes.size(), file.get());
+}
+
+std::string read_file(const std::string& path) {
+  std::string bytes;
+  const file_ptr file(std::fopen(path.c_str(), "rb"));
+  char chunk[4096];
+  for (std::size_t n; file && (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) bytes.append(chunk, n);
+  return bytes;
 }
 
 bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -285,11 +296,115 @@ void what_cannot_be_rewritten_is_not_opened(const std::string& dir) {
   check(file_ptr(open_named(dir)) == nullptr, "a directory is not opened");
 }
 
+// Runs brendlum.exe in `dir` with the arguments `args` and the standard
+// handles `in`, `out` and `err` (inherited when they are handles); its exit
+// code, or -1 when it did not start.
+long run_brendlum(const std::string& exe, const std::string& dir, const std::string& args, HANDLE in, HANDLE out,
+                  HANDLE err) {
+  std::string command = "\"" + exe + "\" " + args;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  const BOOL inherit = out != nullptr && out != INVALID_HANDLE_VALUE ? TRUE : FALSE;
+  PROCESS_INFORMATION process{};
+  if (CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, inherit, 0, nullptr, dir.c_str(), &startup,
+                     &process) == 0) {
+    return -1;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<long>(code);
+}
+
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (const char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
+// The program, given a file that another program holds open for writing,
+// says it cannot open it, leaves it as it is and goes on to the next file.
+void the_program_leaves_a_file_held_for_writing_alone(const std::string& exe, const std::string& dir) {
+  const std::string good = make_page({100, 3}, 1, 0, 1);
+  const std::string right = make_page({255, 40}, 1, 1, 2);
+  const std::string wrong = spoil_checksum(right, 3);
+  write_file(dir + "\\held.ogg", good + wrong);
+  write_file(dir + "\\free.ogg", good + wrong);
+  const std::string out_path = dir + "\\out.txt";
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  long code = -1;
+  {
+    const handle_ptr writer(
+        open_handle(dir + "\\held.ogg", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+    const HANDLE out_handle = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    const handle_ptr out(out_handle == INVALID_HANDLE_VALUE ? nullptr : out_handle);
+    code = run_brendlum(exe, dir, "held.ogg free.ogg", nullptr, out.get(), out.get());
+  }
+  check(code == 0, "brendlum.exe ran and exited with 0, not " + std::to_string(code));
+  const std::string expected =
+      crlf(banner + cannot_open("held.ogg") + examining("free.ogg") + ok(1, good) + corrected(2, wrong, right));
+  const std::string printed = read_file(out_path);
+  check(printed == expected, "brendlum.exe printed:\n" + printed);
+  check(read_file(dir + "\\held.ogg") == good + wrong, "the file held for writing was left alone");
+  check(read_file(dir + "\\free.ogg") == good + right, "the next file was corrected");
+  DeleteFileA((dir + "\\held.ogg").c_str());
+  DeleteFileA((dir + "\\free.ogg").c_str());
+  DeleteFileA(out_path.c_str());
+}
+
+// Started with no standard handles (invalid or null), the program still
+// writes nothing but right checksums into a named file: the C runtime marks
+// descriptors 0 to 2 as taken even then, with no handle behind them, and the
+// program holds them on NUL, so a named file never gets one of them. The
+// report is lost, so the run ends with status 1.
+void closed_standard_handles_never_reach_a_named_file(const std::string& exe, const std::string& dir) {
+  const std::string good = make_page({100, 3}, 1, 0, 1);
+  const std::string right = make_page({255, 40}, 1, 1, 2);
+  const std::string wrong = spoil_checksum(right, 0);
+  const HANDLE nones[] = {INVALID_HANDLE_VALUE, nullptr};
+  for (const HANDLE none : nones) {
+    const std::string what = none == nullptr ? "null standard handles" : "invalid standard handles";
+    const std::string path = dir + "\\wrong.ogg";
+    write_file(path, good + wrong);
+    const long code = run_brendlum(exe, dir, "wrong.ogg", none, none, none);
+    check(code == 1, what + ": brendlum.exe ran and exited with 1, not " + std::to_string(code));
+    check(read_file(path) == good + right, what + ": the file holds only its pages, corrected");
+    DeleteFileA(path.c_str());
+  }
+}
+
+// brendlum.exe: `named` when given, or the one beside this test.
+std::string program_path(const char* named) {
+  std::string name;
+  if (named != nullptr) {
+    name = named;
+  } else {
+    char self[MAX_PATH + 1];
+    name.assign(self, GetModuleFileNameA(nullptr, self, sizeof self));
+    name.resize(name.find_last_of("\\/") + 1);
+    name += "brendlum.exe";
+  }
+  // Absolute, as the child runs elsewhere: under Wine a Linux path names a
+  // file on the current drive, which maps to the Linux root.
+  char full[MAX_PATH + 1];
+  const DWORD n = GetFullPathNameA(name.c_str(), sizeof full, full, nullptr);
+  return n > 0 && n < sizeof full ? std::string(full, n) : name;
+}
+
 }  // namespace
 
-int main() {
+// windows_test [BRENDLUM_EXE]
+int main(int argc, char* argv[]) {
   kernels_agree_with_the_definition();
   the_fastest_kernel_is_chosen();
+  const std::string exe = program_path(argc > 1 ? argv[1] : nullptr);  // before the current directory moves
   char here[MAX_PATH + 1];
   const DWORD here_size = GetCurrentDirectoryA(sizeof here, here);
   // Relative names below are relative to this directory.
@@ -300,8 +415,13 @@ int main() {
   others_may_read_a_held_file_but_not_write_it(dir);
   a_file_held_for_writing_is_not_opened(dir);
   what_cannot_be_rewritten_is_not_opened(dir);
+  check(exists(exe), "brendlum.exe is at " + exe);
+  if (exists(exe)) {
+    the_program_leaves_a_file_held_for_writing_alone(exe, dir);
+    closed_standard_handles_never_reach_a_named_file(exe, dir);
+  }
   SetCurrentDirectoryA(std::string(here, here_size).c_str());
   remove_tree(wide(dir));
-  std::printf("%d passed, %d failed\n", passed, failed);
-  return failed == 0 ? 0 : 1;
+  std::printf("%d passed, %d failed\n", checks_passed, checks_failed);
+  return checks_failed == 0 ? 0 : 1;
 }
