@@ -215,11 +215,11 @@ TEST_F(program_faults, a_file_that_may_not_be_written_is_not_opened) {
   std::unique_ptr<scoped_env> as_other_user;
   if (geteuid() == 0) {
     // Root may write any file: run the program as nobody instead, the owner
-    // of both files.
-    const std::string exe = BRENDLUM_EXE;
-    if (exe.find_first_of(" \t") != std::string::npos) GTEST_SKIP() << "the program's path holds a space";
-    as_other_user = std::make_unique<scoped_env>("BRENDLUM_UNDER_TEST",
-                                                 "setpriv --reuid=65534 --regid=65534 --clear-groups " + exe);
+    // of both files (through its emulator, when it was cross-built).
+    if (std::string(BRENDLUM_EXE).find_first_of(" \t") != std::string::npos)
+      GTEST_SKIP() << "the program's path holds a space";
+    std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    for (const std::string& word : program_command()) command += " " + word;
     int status = -1;
     if (run_program({}, dir, &status).rfind(with_line_breaks(banner), 0) != 0)
       GTEST_SKIP() << "the program cannot be run as nobody here (setpriv missing, or its path closed to others)";

@@ -10,18 +10,23 @@
 
 namespace {
 
+void append_words(std::vector<std::string>& words, const char* text) {
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+}
+
+}  // namespace
+
 std::vector<std::string> program_command() {
   std::vector<std::string> words;
   if (const char* command = std::getenv("BRENDLUM_UNDER_TEST"); command != nullptr && *command != '\0') {
-    std::istringstream in(command);
-    for (std::string word; in >> word;) words.push_back(word);
+    append_words(words, command);
   } else {
+    append_words(words, BRENDLUM_EMULATOR);
     words.emplace_back(BRENDLUM_EXE);
   }
   return words;
 }
-
-}  // namespace
 
 std::string run_program(const std::vector<std::string>& args, const std::string& directory, int* status) {
   std::vector<std::string> words = program_command();

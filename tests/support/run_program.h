@@ -14,5 +14,11 @@
 // lines end in CR LF.
 std::string run_program(const std::vector<std::string>& args, const std::string& directory, int* status);
 
+// The words that start the program under test: BRENDLUM_UNDER_TEST's, or the
+// program built beside the tests, behind the emulator that runs it when it was
+// cross-built for another architecture (BRENDLUM_EMULATOR, such as
+// "qemu-aarch64-static -L /usr/aarch64-linux-gnu"; empty otherwise).
+std::vector<std::string> program_command();
+
 // A text with "\n" line breaks as the program under test writes it.
 std::string with_line_breaks(const std::string& text);
