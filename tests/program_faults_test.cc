@@ -159,18 +159,22 @@ TEST_F(program_faults, a_correction_on_a_full_file_system_fails) {
   const tmpfs_mount full(dir + "/full", "size=64k");
   if (!full.mounted) GTEST_SKIP() << "cannot mount a tmpfs here: " << full.why_not;
 
-  constexpr std::size_t block = 4096;
-  if (sysconf(_SC_PAGESIZE) != static_cast<long>(block)) GTEST_SKIP() << "the layout here is made for 4 KiB blocks";
+  // A tmpfs block is a memory page: 4 KiB on x86, 4, 16 or 64 KiB on ARM.
+  const long page_size = sysconf(_SC_PAGESIZE);
+  if (page_size <= 0 || page_size > 65536) GTEST_SKIP() << "no layout here for blocks of " << page_size << " bytes";
+  const auto block = static_cast<std::size_t>(page_size);
   const std::string a = make_page({255, 100}, 1, 0, 1);
   const std::string a_bad = spoil_checksum(a, 1);
   // The last page begins 22 bytes before the second block: its checksum and
   // everything after it (n = 0, so 27 bytes in all) lie in the hole.
   const std::size_t last_at = block - 22;
   const std::string last = make_page({}, 1, 2, 2).substr(0, 22);
-  // In between, a page that fills the gap: 14 lacing values of 255 and one
-  // for the rest.
-  std::vector<int> lacing(14, 255);
-  lacing.push_back(static_cast<int>(last_at - a.size() - 27 - 15 - std::size_t{14} * 255));
+  // In between, a page that fills the gap: n lacing values, all 255 but the
+  // last, which takes the rest.
+  const std::size_t b_size = last_at - a.size();
+  const std::size_t n = (b_size - 27 + 255) / 256;
+  std::vector<int> lacing(n - 1, 255);
+  lacing.push_back(static_cast<int>(b_size - 27 - n - 255 * (n - 1)));
   const std::string b = make_page(lacing, 1, 1, 3);
   ASSERT_EQ(a.size() + b.size(), last_at);
 
@@ -220,6 +224,7 @@ TEST_F(program_faults, a_file_that_may_not_be_written_is_not_opened) {
       GTEST_SKIP() << "the program's path holds a space";
     std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups";
     for (const std::string& word : program_command()) command += " " + word;
+    as_other_user = std::make_unique<scoped_env>("BRENDLUM_UNDER_TEST", command);
     int status = -1;
     if (run_program({}, dir, &status).rfind(with_line_breaks(banner), 0) != 0)
       GTEST_SKIP() << "the program cannot be run as nobody here (setpriv missing, or its path closed to others)";
