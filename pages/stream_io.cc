@@ -6,6 +6,10 @@
 #if defined(__unix__) || defined(__APPLE__)
 #include <unistd.h>
 #define BRENDLUM_HAVE_PREAD 1
+// On a 32-bit system off_t has 32 bits unless the build asks for 64 with
+// _FILE_OFFSET_BITS=64 (CMakeLists.txt does): pages past 2 GiB would be read
+// and written at wrapped offsets.
+static_assert(sizeof(off_t) == 8, "build with -D_FILE_OFFSET_BITS=64");
 #endif
 
 namespace {
