@@ -4,24 +4,50 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+// The directories this process made, removed when it ends.
+struct made_dirs {
+  std::mutex mutex;
+  std::vector<std::string> paths;
+  made_dirs() = default;
+  made_dirs(const made_dirs&) = delete;
+  made_dirs& operator=(const made_dirs&) = delete;
+  ~made_dirs() {
+    for (const std::string& path : paths) {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  }
+};
+made_dirs made;
+
+}  // namespace
 
 std::string make_temp_dir() {
-  static std::atomic<int> counter{0};
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
   std::string name = "brendlum";
   if (test != nullptr) name += std::string("_") + test->test_suite_name() + "_" + test->name();
   std::replace(name.begin(), name.end(), '/', '_');
-  const std::filesystem::path dir =
-      std::filesystem::path(testing::TempDir()) / (name + "_" + std::to_string(counter++));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir.string();
+  // A name of its own: test runs of other builds, or of other people, may
+  // run the same test at the same time.
+  std::string dir = (std::filesystem::path(testing::TempDir()) / (name + "_XXXXXX")).string();
+  if (mkdtemp(dir.data()) == nullptr) {
+    ADD_FAILURE() << "cannot make a directory " << dir;
+    return dir;
+  }
+  const std::lock_guard lock(made.mutex);
+  made.paths.push_back(dir);
+  return dir;
 }
 
 void write_file(const std::string& path, const std::string& bytes) {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-// A fresh, empty directory for one test, removed by nobody: the test
-// framework's temporary directory is thrown away as a whole.
+// A fresh, empty directory of its own for one test, in the test framework's
+// temporary directory; it is removed when the test program ends.
 std::string make_temp_dir();
 
 void write_file(const std::string& path, const std::string& bytes);
