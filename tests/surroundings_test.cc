@@ -30,6 +30,7 @@
 #include "expected_lines.h"
 #include "files.h"
 #include "ogg_pages.h"
+#include "run_program.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ struct running {
 // Starts the program in `dir`. In the child, SIGPIPE and SIGXFSZ are back to
 // their default, which ends a process: the program must deal with them.
 running start(const launch& how, const std::string& dir) {
-  std::vector<std::string> words{BRENDLUM_EXE};
+  std::vector<std::string> words = program_command();
   words.insert(words.end(), how.args.begin(), how.args.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
