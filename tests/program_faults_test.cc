@@ -216,6 +216,10 @@ TEST_F(program_faults, a_file_that_may_not_be_written_is_not_opened) {
   write_file(dir + "/locked.ogg", good + wrong);
   ASSERT_EQ(chmod((dir + "/locked.ogg").c_str(), 0444), 0);
 
+  // fakeroot, which a package build may run the tests under, only makes
+  // believe that owners, modes and users change: the file stays writable to
+  // the user running the tests, and a program run "as nobody" stays that user.
+  if (std::getenv("FAKEROOTKEY") != nullptr) GTEST_SKIP() << "owners, modes and users are make-believe under fakeroot";
   std::unique_ptr<scoped_env> as_other_user;
   if (geteuid() == 0) {
     // Root may write any file: run the program as nobody instead, the owner
