@@ -80,7 +80,7 @@ bool check_pages(std::FILE* file, std::FILE* out) {
   const let_go_at_end let_go;
   guard_kind guard = guard_kind::none;
   bool wrote = false;      // a correction has been written
-  bool asked_for = false;  // another program changed the file, or wants it
+  bool asked_for = false;  // another program asked for the file before a read
   unsigned char* const buf = buffers->pages;
   char* const text = buffers->text;
   char* line = text;               // where the next line goes
@@ -187,17 +187,10 @@ bool check_pages(std::FILE* file, std::FILE* out) {
       const bool same =
           file_holds(file, page_offset, page, to_compare, buffers->check, sizeof buffers->check, &compare_failed);
       store_le32(page + page_crc_offset, computed);
-      if (!same) {
-        if (compare_failed) return finish(read_error_text);
-        asked_for = true;
-        return finish(in_use_text);
-      }
+      if (!same) return finish(compare_failed ? read_error_text : in_use_text);
     }
     const correction result = correct_at(file, page_offset + page_crc_offset, old_crc, page + page_crc_offset, 4);
-    if (result == correction::not_allowed) {
-      asked_for = true;
-      return finish(in_use_text);
-    }
+    if (result == correction::not_allowed) return finish(in_use_text);
     wrote = wrote || result == correction::written;
     line = put_hex8(put(line, "chksum="), stored);
     if (result == correction::written) {

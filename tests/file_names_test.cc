@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "expected_lines.h"
 #include "files.h"
@@ -20,6 +21,17 @@
 #include "run_program.h"
 
 namespace {
+
+// What the program prints for `args` from its first walk on; it must end
+// with status 0.
+std::string walks(const std::vector<std::string>& args, const std::string& dir) {
+  int status = -1;
+  const std::string out = run_program(args, dir, &status);
+  EXPECT_EQ(status, 0);
+  const std::size_t start = out.find(with_line_breaks("\nUntersuche"));
+  EXPECT_NE(start, std::string::npos) << out;
+  return start == std::string::npos ? out : out.substr(start);
+}
 
 struct name_case {
   const char* on_disk;  // UTF-8
@@ -64,12 +76,7 @@ TEST(file_names, a_name_opens_the_file_it_names_and_is_printed_as_argv_holds_it)
     }
   }
 
-  int status = -1;
-  const std::string out = run_program(args, dir, &status);
-  EXPECT_EQ(status, 0);
-  const std::size_t start = out.find(with_line_breaks("\nUntersuche"));
-  ASSERT_NE(start, std::string::npos) << out;
-  EXPECT_EQ(out.substr(start), with_line_breaks(expected));
+  EXPECT_EQ(walks(args, dir), with_line_breaks(expected));
 
   for (const name_case& c : cases) {
     if (c.exists) {
@@ -104,12 +111,7 @@ TEST(file_names, a_name_past_300_characters_opens_the_file_it_names) {
     expected += examining(names[i]) + ok(1, good) + corrected(2, wrong, right);
   }
 
-  int status = -1;
-  const std::string out = run_program(names, dir, &status);
-  EXPECT_EQ(status, 0);
-  const std::size_t start = out.find(with_line_breaks("\nUntersuche"));
-  ASSERT_NE(start, std::string::npos) << out;
-  EXPECT_EQ(out.substr(start), with_line_breaks(expected));
+  EXPECT_EQ(walks(names, dir), with_line_breaks(expected));
   for (const std::string& path : paths) EXPECT_TRUE(read_file(path) == good + right) << path << " was not corrected";
 }
 

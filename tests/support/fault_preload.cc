@@ -28,17 +28,20 @@
 
 namespace {
 
-// Whether descriptor `fd` is open on a file named `name`, or on one of the
-// comma-separated names in it.
-bool names(int fd, const char* name) {
-  if (fd < 0 || name == nullptr) return false;
+// The path of the file that descriptor `fd` is open on, or empty.
+std::string path_of(int fd) {
+  if (fd < 0) return {};
   char path[4096];
   const std::string link = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t n = readlink(link.c_str(), path, sizeof path - 1);
-  if (n <= 0) return false;
-  path[n] = '\0';
-  const char* slash = std::strrchr(path, '/');
-  const std::string base = slash != nullptr ? slash + 1 : path;
+  const ssize_t n = readlink(link.c_str(), path, sizeof path);
+  return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+}
+
+// Whether `path` names a file called `name`, or one of the comma-separated
+// names in it.
+bool names(const std::string& path, const char* name) {
+  if (path.empty() || name == nullptr) return false;
+  const std::string base = path.substr(path.rfind('/') + 1);
   const std::string list = std::string(",") + name + ",";
   return list.find("," + base + ",") != std::string::npos;
 }
@@ -53,7 +56,7 @@ void wait_for_truncator() {
 
 extern "C" int fclose(std::FILE* stream) {
   static const auto real = reinterpret_cast<int (*)(std::FILE*)>(dlsym(RTLD_NEXT, "fclose"));
-  const bool fail = names(fileno(stream), std::getenv("BRENDLUM_CLOSE_FAILS"));
+  const bool fail = names(path_of(fileno(stream)), std::getenv("BRENDLUM_CLOSE_FAILS"));
   const int result = real(stream);
   if (!fail || result != 0) return result;
   errno = EDQUOT;
@@ -67,24 +70,18 @@ extern "C" ssize_t pwrite64(int fd, const void* bytes, std::size_t size, off64_t
   static int writes = 0;
   const char* setting = std::getenv("BRENDLUM_TRUNCATE_AT_WRITE");
   const char* colon = setting != nullptr ? std::strchr(setting, ':') : nullptr;
-  if (colon != nullptr && names(fd, colon + 1) && ++writes == std::atoi(setting)) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    char target[4096];
-    const ssize_t n = readlink(path, target, sizeof target - 1);
-    if (n > 0) {
-      target[n] = '\0';
-      const bool leased = fcntl(fd, F_GETLEASE) == F_WRLCK;
-      truncator = fork();
-      if (truncator == 0) _exit(truncate(target, 0) == 0 ? 0 : 1);
-      if (leased) {
-        // The truncate waits for the lease; the kernel shows that by the
-        // lease's pending type, no longer a write lease.
-        std::atexit(wait_for_truncator);
-        while (fcntl(fd, F_GETLEASE) == F_WRLCK) usleep(1000);
-      } else {
-        wait_for_truncator();  // nothing holds it up
-      }
+  const std::string target = colon != nullptr ? path_of(fd) : std::string();
+  if (colon != nullptr && names(target, colon + 1) && ++writes == std::atoi(setting)) {
+    const bool leased = fcntl(fd, F_GETLEASE) == F_WRLCK;
+    truncator = fork();
+    if (truncator == 0) _exit(truncate(target.c_str(), 0) == 0 ? 0 : 1);
+    if (leased) {
+      // The truncate waits for the lease; the kernel shows that by the
+      // lease's pending type, no longer a write lease.
+      std::atexit(wait_for_truncator);
+      while (fcntl(fd, F_GETLEASE) == F_WRLCK) usleep(1000);
+    } else {
+      wait_for_truncator();  // nothing holds it up
     }
   }
   return real(fd, bytes, size, offset);
