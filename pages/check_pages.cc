@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
 #include "file_guard.h"
 #include "page_view.h"
@@ -22,14 +21,18 @@
 // made. A correction is written before its line is made.
 //
 // Before its first correction the walk takes the file (file_guard.h), so that
-// no other program changes it under the walk. Whatever the walk read before
-// that is compared with the file once more; when another program has changed
-// the file, or asks for it later, the walk writes nothing more and ends.
+// no other program changes it under the walk unseen. Whatever the walk read
+// before that is compared with the file once more; when another program has
+// changed the file, the walk writes nothing more and ends.
+//
+// The buffers are the program's own, not taken from the heap: a walk never
+// fails for want of memory once the program runs, so no report of files
+// already mended is lost to it.
 
 namespace {
 
 constexpr std::size_t block_size = std::size_t{256} * 1024;
-constexpr std::size_t longest_line = 128;
+constexpr std::size_t longest_line = 256;
 constexpr std::size_t text_size = std::size_t{64} * 1024;
 
 constexpr char partial_page_text[] = "Seite unvollstaendig, Datei endet vorzeitig! Nicht korrigiert.\n";
@@ -38,6 +41,9 @@ constexpr char in_use_text[] = "Datei wird von einem anderen Programm benutzt! R
 constexpr char not_a_page_text[] =
     "kann Header nicht identifizieren!\nFehler! Datei kein g\xFC"
     "ltiger Ogg-Container!\n";
+constexpr char remote_text[] =
+    "Achtung: Datei auf einem Netzwerk- oder FUSE-Dateisystem! Aenderungen von anderen Rechnern werden nicht "
+    "bemerkt.\n";
 
 // What one walk holds: the pages read, and the lines not yet printed.
 struct walk_buffers {
@@ -45,13 +51,15 @@ struct walk_buffers {
   char text[text_size];
   unsigned char check[page_max_size];  // the file read again, to compare
 };
+walk_buffers buffers;
 
 // Lets go of the file however the walk ends.
 struct let_go_at_end {
-  let_go_at_end() = default;
+  explicit let_go_at_end(file_guard* taken) : guard(taken) {}
   let_go_at_end(const let_go_at_end&) = delete;
   let_go_at_end& operator=(const let_go_at_end&) = delete;
-  ~let_go_at_end() { let_go_of_file(); }
+  ~let_go_at_end() { let_go_of_file(guard); }
+  file_guard* guard;
 };
 
 char* put(char* at, const char* text) { return std::copy_n(text, std::strlen(text), at); }
@@ -76,24 +84,36 @@ char* put_hex8(char* at, std::uint32_t value) {  // "%8.8X"
 }  // namespace
 
 bool check_pages(std::FILE* file, std::FILE* out) {
-  const std::unique_ptr<walk_buffers> buffers(new walk_buffers);
-  const let_go_at_end let_go;
-  guard_kind guard = guard_kind::none;
-  bool wrote = false;      // a correction has been written
-  bool asked_for = false;  // another program asked for the file before a read
-  unsigned char* const buf = buffers->pages;
-  char* const text = buffers->text;
+  file_guard guard;
+  guard.file = file;
+  const let_go_at_end let_go(&guard);
+  bool wrote = false;             // a correction has been written
+  const char* stopped = nullptr;  // why the walk stops before the file ends: a message
+  unsigned char* const buf = buffers.pages;
+  char* const text = buffers.text;
   char* line = text;               // where the next line goes
   std::int64_t buffer_offset = 0;  // file offset of buf[0]
   std::size_t begin = 0;           // the current page starts at buf[begin]
   std::size_t end = 0;             // bytes read so far end at buf[end]
-  bool file_ended = false;         // nothing more to read: end of file or failed read
-  bool read_failed = false;
+  bool file_ended = false;         // nothing more to read: end of file, a failed read, or a stop
   std::uint32_t page_number = 1;
 
+  char* line_start = nullptr;  // of the current page's line, while it is not printed
   auto print_lines = [&] {
     print_report(out, text, static_cast<std::size_t>(line - text));
     line = text;
+    line_start = nullptr;
+  };
+  // What is in the buffer from the current page on, to compare with the file.
+  auto unwalked = [&](std::size_t size) {
+    return unwalked_bytes{buffer_offset + static_cast<std::int64_t>(begin), buf + begin, size, buffers.check,
+                          sizeof buffers.check};
+  };
+  auto stop_for = [&](guard_check check) {
+    if (check == guard_check::same) return false;
+    stopped = check == guard_check::changed ? in_use_text : read_error_text;
+    file_ended = true;
+    return true;
   };
 
   // True once `need` bytes from the page start are in the buffer; false when
@@ -101,21 +121,19 @@ bool check_pages(std::FILE* file, std::FILE* out) {
   auto have = [&](std::size_t need) {
     while (end - begin < need && !file_ended) {
       print_lines();  // before a read that may wait
-      if (guard == guard_kind::leased && file_asked_for()) {
-        asked_for = true;
-        file_ended = true;
-        break;
-      }
-      if (sizeof buffers->pages - end < block_size) {
+      if (guard.kind != guard_kind::none && stop_for(keep_file(&guard, unwalked(end - begin)))) break;
+      if (sizeof buffers.pages - end < block_size) {
         std::memmove(buf, buf + begin, end - begin);
         buffer_offset += static_cast<std::int64_t>(begin);
         end -= begin;
         begin = 0;
       }
+      bool read_failed = false;
       const std::size_t got =
           read_at(file, buffer_offset + static_cast<std::int64_t>(end), buf + end, block_size, &read_failed);
       end += got;
       file_ended = got < block_size;
+      if (read_failed) stopped = read_error_text;
     }
     return end - begin >= need;
   };
@@ -126,18 +144,15 @@ bool check_pages(std::FILE* file, std::FILE* out) {
     print_lines();
     return wrote;
   };
-  // How a walk that cannot go on ends.
-  auto stopped_text = [&](const char* otherwise) {
-    return asked_for ? in_use_text : read_failed ? read_error_text : otherwise;
-  };
 
   for (;; ++page_number) {
     if (text + text_size - line < static_cast<std::ptrdiff_t>(longest_line)) print_lines();
     if (!have(page_fixed_header_size) && end - begin < 5) {
       // Too little left to be taken for a page: the walk ends quietly, unless
-      // it ends because the file could not be read.
-      return finish(stopped_text(nullptr));
+      // it ends because the file could not be read or was changed.
+      return finish(stopped);
     }
+    line_start = line;
     line = put_page_number(line, page_number);
     if (std::memcmp(buf + begin, "OggS", 4) != 0) return finish(not_a_page_text);
 
@@ -153,7 +168,7 @@ bool check_pages(std::FILE* file, std::FILE* out) {
       for (std::size_t i = begin + page_fixed_header_size; i < begin + header_size; ++i) page_size += buf[i];
       whole = have(page_size);
     }
-    if (!whole) return finish(stopped_text(partial_page_text));
+    if (!whole) return finish(stopped != nullptr ? stopped : partial_page_text);
 
     unsigned char* const page = buf + begin;
     const std::uint32_t stored = load_le32(page + page_crc_offset);
@@ -168,29 +183,29 @@ bool check_pages(std::FILE* file, std::FILE* out) {
       continue;
     }
 
-    // The page is wrong. Before the checksum is written, the file must still
-    // hold the page as it was read, the old checksum included.
+    // The page is wrong. The checksum is written only where the file still
+    // holds the page as it was read, the old checksum included.
     const std::int64_t page_offset = buffer_offset + static_cast<std::int64_t>(begin);
-    unsigned char old_crc[4];
-    store_le32(old_crc, stored);
-    std::size_t to_compare = 0;  // bytes from the page start
-    if (guard == guard_kind::none) {
-      guard = take_file(file);
-      // Everything still to be walked in the buffer was read before the file
-      // was taken.
-      if (guard == guard_kind::leased) to_compare = end - begin;
+    unsigned char right[4];
+    std::memcpy(right, page + page_crc_offset, 4);
+    store_le32(page + page_crc_offset, stored);
+    if (guard.kind == guard_kind::none) {
+      if (stop_for(take_file(&guard, unwalked(end - begin)))) return finish(stopped);
+      if (guard.remote) {
+        // Said once, before the line of the file's first correction (or
+        // after its start, when that was printed while the page was read).
+        if (line_start == nullptr) line = put(line, "\n");
+        char* const at = line_start != nullptr ? line_start : line;
+        const std::size_t said = std::strlen(remote_text);
+        std::memmove(at + said, at, static_cast<std::size_t>(line - at));
+        std::memcpy(at, remote_text, said);
+        line += said;
+        if (line_start == nullptr) line = put_page_number(line, page_number);
+      }
     }
-    if (guard == guard_kind::looked) to_compare = page_size;
-    if (to_compare > 0) {
-      std::memcpy(page + page_crc_offset, old_crc, 4);
-      bool compare_failed = false;
-      const bool same =
-          file_holds(file, page_offset, page, to_compare, buffers->check, sizeof buffers->check, &compare_failed);
-      store_le32(page + page_crc_offset, computed);
-      if (!same) return finish(compare_failed ? read_error_text : in_use_text);
-    }
-    const correction result = correct_at(file, page_offset + page_crc_offset, old_crc, page + page_crc_offset, 4);
-    if (result == correction::not_allowed) return finish(in_use_text);
+    const correction result = correct_page(&guard, page_offset, page, page_size, right, buffers.check);
+    if (result == correction::changed) return finish(in_use_text);
+    if (result == correction::unreadable) return finish(read_error_text);
     wrote = wrote || result == correction::written;
     line = put_hex8(put(line, "chksum="), stored);
     if (result == correction::written) {

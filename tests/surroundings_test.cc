@@ -349,8 +349,8 @@ struct another_program : surroundings {
   }
 
   // The report when the walk of a.ogg stops at a page after corrections to
-  // the pages before it.
-  void expect_stopped(const std::string& out) const {
+  // the pages before it, at least `at_least` of them.
+  void expect_stopped(const std::string& out, int at_least = 1) const {
     const std::string head = banner + examining("a.ogg");
     ASSERT_EQ(out.substr(0, head.size()), head);
     std::size_t at = head.size();
@@ -358,7 +358,7 @@ struct another_program : surroundings {
     for (std::string line; out.compare(at, (line = corrected(page, small_wrong, small_right)).size(), line) == 0;
          ++page)
       at += line.size();
-    EXPECT_GT(page, 1) << "nothing was corrected before the other program acted";
+    EXPECT_GT(page, at_least) << "too few pages corrected before the other program acted";
     EXPECT_EQ(out.substr(at), page_line(page, in_use) + next_walk());
   }
 };
@@ -419,7 +419,8 @@ TEST_F(another_program, without_a_lease_a_changed_page_is_not_corrected) {
 }
 
 // The other program truncates at the very moment of a correction: its
-// truncate waits until the write is done, and the walk writes nothing after.
+// truncate waits until the write is done. The walk then goes on without the
+// lease until it finds the file cut, and never makes it longer again.
 TEST_F(another_program, truncating_at_the_moment_of_a_correction_waits_for_it) {
   if (const std::string why = why_no_lease(dir); !why.empty()) GTEST_SKIP() << why;
   running child = start({{"a.ogg", "next.ogg"},
@@ -431,12 +432,66 @@ TEST_F(another_program, truncating_at_the_moment_of_a_correction_waits_for_it) {
                         dir);
   ASSERT_GT(child.pid, 0);
   EXPECT_EQ(finish(child), 0);
-  EXPECT_EQ(read_file(dir + "/out.txt"), banner + examining("a.ogg") + corrected(1, small_wrong, small_right) +
-                                             corrected(2, small_wrong, small_right) +
-                                             corrected(3, small_wrong, small_right) + page_line(4, in_use) +
-                                             next_walk());
+  // The walk may finish the file before the truncate comes.
+  const std::string out = read_file(dir + "/out.txt");
+  const std::string whole = banner + examining("a.ogg");
+  if (out.find(in_use) == std::string::npos) {
+    EXPECT_EQ(out.substr(out.size() - next_walk().size()), next_walk());
+  } else {
+    expect_stopped(out, 3);
+  }
   EXPECT_EQ(read_file(dir + "/a.ogg"), "") << "the truncated file was written to";
   expect_next_mended();
+}
+
+// Without a lease (a player holds the file open), another program writes at
+// the very moment between the walk's look at a page and the swap of its
+// checksum. The other program's bytes win, and the file is never longer than
+// it made it.
+TEST_F(another_program, without_a_lease_a_write_at_the_moment_of_a_correction_wins) {
+  // Each page as the other program writes it: other bytes than the walk read
+  // (here the serial number), but the same stale checksum.
+  std::string same_checksums;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string page = small_wrong;
+    page[14] = 'x';
+    same_checksums += page;
+  }
+  const std::string shorter = other_content.substr(0, 100 * small_right.size());
+  const struct {
+    const char* action;
+    std::string written;  // what the other program writes
+    std::string after;    // a.ogg afterwards
+  } cases[] = {
+      {"rewrite", other_content, other_content},
+      {"rewrite", same_checksums, same_checksums},
+      {"replace", shorter, shorter},
+      {"truncate", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.action) + " with " + std::to_string(c.written.size()) + " bytes");
+    write_file(dir + "/a.ogg", file);
+    write_file(dir + "/next.ogg", good + wrong);
+    write_file(dir + "/content", c.written);
+    const int holder = open((dir + "/a.ogg").c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    // Its second memory page's first correction.
+    running child =
+        start({{"a.ogg", "next.ogg"},
+               stream_to::file,
+               stream_to::file,
+               stream_to::file,
+               RLIM_INFINITY,
+               {std::string("LD_PRELOAD=") + BRENDLUM_FAULT_PRELOAD,
+                std::string("BRENDLUM_AT_SWAP=2:") + c.action + ":a.ogg", "BRENDLUM_SWAP_CONTENT=" + dir + "/content"}},
+              dir);
+    ASSERT_GT(child.pid, 0);
+    EXPECT_EQ(finish(child), 0);
+    close(holder);
+    expect_stopped(read_file(dir + "/out.txt"));
+    EXPECT_TRUE(read_file(dir + "/a.ogg") == c.after) << "a.ogg holds other bytes than the other program wrote";
+    expect_next_mended();
+  }
 }
 
 }  // namespace

@@ -12,15 +12,31 @@
 //     process waiting for the file's lease (the program waits for it to end
 //     before it exits), or, when the file has no lease, once it is done.
 //
+//   BRENDLUM_AT_SWAP=N:ACTION:NAME, with BRENDLUM_SWAP_CONTENT=PATH
+//     A shared writable mapping of the file named NAME is made read-only, so
+//     that the program's first write into each of its memory pages faults.
+//     At the N-th such fault, which comes between the program's look at a
+//     page and its swap of the checksum, another writer acts on the file, as
+//     another program would at that moment; then the memory page becomes
+//     writable and the program's write goes on. ACTION:
+//       rewrite   writes the bytes of the file at PATH over the file
+//       replace   truncates the file to 0 bytes and writes them (as cp does)
+//       truncate  truncates the file to 0 bytes
+//
 // NAME is the file's last path component.
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +68,84 @@ void wait_for_truncator() {
   if (truncator > 0) waitpid(truncator, nullptr, 0);
 }
 
+// The mapping under watch, and what to do at which fault.
+struct swap_watch {
+  char* base = nullptr;
+  std::size_t size = 0;
+  int fd = -1;  // the file, opened by this library for the action
+  int fault_to_act_at = 0;
+  int faults = 0;
+  char action[16] = {};
+  char* content = nullptr;
+  std::size_t content_size = 0;
+};
+swap_watch watch;
+
+void act_on_file() {
+  const std::string action = watch.action;
+  if (action == "replace" || action == "truncate") {
+    if (ftruncate(watch.fd, 0) != 0) _exit(90);
+  }
+  if (action == "replace" || action == "rewrite") {
+    if (pwrite(watch.fd, watch.content, watch.content_size, 0) != static_cast<ssize_t>(watch.content_size)) _exit(91);
+  }
+}
+
+void on_write_fault(int signal, siginfo_t* info, void* /*context*/) {
+  char* const address = static_cast<char*>(info->si_addr);
+  if (watch.base == nullptr || address < watch.base || address >= watch.base + watch.size) {
+    std::signal(signal, SIG_DFL);  // not the program's write: fault again, for real
+    return;
+  }
+  if (++watch.faults == watch.fault_to_act_at) act_on_file();
+  const auto memory_page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  char* const page = address - reinterpret_cast<std::uintptr_t>(address) % memory_page;
+  if (mprotect(page, memory_page, PROT_READ | PROT_WRITE) != 0) _exit(92);
+}
+
+// Prepares the watch on a mapping of `fd` asked for with `prot` and `flags`;
+// returns the protection to map it with.
+int watch_mapping(int fd, int prot, int flags) {
+  const char* setting = std::getenv("BRENDLUM_AT_SWAP");
+  if (setting == nullptr || (prot & PROT_WRITE) == 0 || (flags & MAP_SHARED) == 0) return prot;
+  const char* first = std::strchr(setting, ':');
+  const char* second = first != nullptr ? std::strchr(first + 1, ':') : nullptr;
+  const std::string path = path_of(fd);
+  if (second == nullptr || !names(path, second + 1) || watch.fd >= 0) return prot;
+  watch.fault_to_act_at = std::atoi(setting);
+  std::strncpy(watch.action, first + 1, std::min<std::size_t>(sizeof watch.action - 1, second - first - 1));
+  watch.fd = open(path.c_str(), O_RDWR);
+  if (const char* content = std::getenv("BRENDLUM_SWAP_CONTENT")) {
+    const int in = open(content, O_RDONLY);
+    struct stat status {};
+    if (in < 0 || fstat(in, &status) != 0) _exit(93);
+    watch.content_size = static_cast<std::size_t>(status.st_size);
+    watch.content = static_cast<char*>(std::malloc(watch.content_size + 1));
+    if (read(in, watch.content, watch.content_size) != static_cast<ssize_t>(watch.content_size)) _exit(94);
+    close(in);
+  }
+  struct sigaction action {};
+  action.sa_sigaction = on_write_fault;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO;
+  sigaction(SIGSEGV, &action, nullptr);
+  return prot & ~PROT_WRITE;
+}
+
 }  // namespace
+
+// The program is built with 64-bit file offsets, so its mmap is mmap64.
+extern "C" void* mmap64(void* address, std::size_t size, int prot, int flags, int fd, off64_t offset) {
+  static const auto real =
+      reinterpret_cast<void* (*)(void*, std::size_t, int, int, int, off64_t)>(dlsym(RTLD_NEXT, "mmap64"));
+  const int watched_prot = fd >= 0 ? watch_mapping(fd, prot, flags) : prot;
+  void* const mapped = real(address, size, watched_prot, flags, fd, offset);
+  if (watched_prot != prot && mapped != MAP_FAILED) {
+    watch.base = static_cast<char*>(mapped);
+    watch.size = size;
+  }
+  return mapped;
+}
 
 extern "C" int fclose(std::FILE* stream) {
   static const auto real = reinterpret_cast<int (*)(std::FILE*)>(dlsym(RTLD_NEXT, "fclose"));

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// A checksum is corrected in a shared mapping of the file by a compare-and-
+// swap: the four bytes take the new value only if they still hold the old
+// one, in one step that no other program's write to them can fall into. A
+// program that wrote them first wins; a write of its that comes later
+// replaces ours. So the four bytes are never a mixture of ours and theirs.
+//
+// The checksum of a page lies at any byte offset, so the four bytes may sit
+// anywhere in a machine word, a cache line or a memory page:
+//
+// - x86-64: one locked cmpxchg on the four bytes where they lie, unless they
+//   cross a 64-byte cache line: a locked operation across two lines is a
+//   "split lock", which the processor makes slow, and which some kernels
+//   answer with SIGBUS.
+// - arm64: atomic operations need naturally aligned words: the aligned 8-byte
+//   word that holds the four bytes, else the aligned 16-byte pair (load and
+//   store exclusive pair), else none.
+// - Elsewhere: an aligned 8-byte word when the processor swaps one without a
+//   lock, else an aligned 4-byte word.
+//
+// Where no single word holds them (across a line on x86-64, across 16 bytes
+// on arm64, across 8 or 4 bytes elsewhere), they are swapped as two aligned
+// words, the first undone when the second no longer holds the old bytes.
+// Another program's write can then fall between the two; the caller compares
+// the page once more after the swap and undoes it when anything changed.
+//
+// An aligned word never crosses a memory page, so every access touches only
+// memory pages that hold bytes of the checksum. Bytes of a word that lie
+// outside the four are written back as they were read, in the same atomic
+// step.
+
+// Replaces the four bytes at `at` with `desired` when they hold `expected`.
+// True when they did and now hold `desired`.
+bool swap_four_bytes(unsigned char* at, const unsigned char* expected, const unsigned char* desired);
