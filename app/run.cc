@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "check_pages.h"
+#include "file_identity.h"
 #include "open_file.h"
 #include "report.h"
 #include "surroundings.h"
@@ -46,20 +47,47 @@ int run(int argc, char* argv[]) {
   bool output_was_closed = false;
   // Without the three standard descriptors held, a named file could become
   // standard output and take the report: no file is opened then.
-  if (!hold_standard_descriptors(&output_was_closed)) return 1;
+  if (!hold_standard_descriptors(&output_was_closed)) {
+    std::fprintf(stderr, cannot_hold_format, std::strerror(errno));  // when standard error is open
+    return 1;
+  }
   ignore_write_signals();
+  ignore_stray_signals();
 
   // A report that cannot be written is told once, on standard error. One
   // whose reader has gone is not: nobody is left to read it, and the walks
   // are what matters.
   bool told = false;
-  auto check_report = [&] {
-    const int error = output_was_closed ? EBADF : report_error(stdout);
-    if (told || error == 0 || error == EPIPE) return;
+  auto tell = [&](const char* text) {
     told = true;
-    std::fprintf(stderr, report_lost_format, std::strerror(error));
+    if (report_muted(stderr)) return;
+    std::fputs(text, stderr);
     std::fflush(stderr);
   };
+  auto check_report = [&] {
+    if (told) return;
+    if (report_muted(stdout)) {
+      tell(report_in_file_text);
+      return;
+    }
+    const int error = output_was_closed ? EBADF : report_error(stdout);
+    if (error == 0 || error == EPIPE) return;
+    char line[256];
+    std::snprintf(line, sizeof line, report_lost_format, std::strerror(error));
+    tell(line);
+  };
+
+  // Standard output or error may be one of the named files (`>>f.ogg`,
+  // `1<>f.ogg`): not a byte goes there, before anything is printed, nor when
+  // a name turns out to lead there once its file is open.
+  const file_identity outputs[2] = {regular_file_of(1), regular_file_of(2)};
+  auto keep_report_out_of = [&](const file_identity& file) {
+    if (same_file(outputs[0], file)) mute_report(stdout);
+    if (same_file(outputs[1], file)) mute_report(stderr);
+  };
+  if (outputs[0].known || outputs[1].known) {
+    for (int i = 1; i < argc; ++i) keep_report_out_of(identity_of(argv[i]));
+  }
 
   print_report(stdout, banner_text);
   check_report();
@@ -71,8 +99,16 @@ int run(int argc, char* argv[]) {
     if (!file) {
       print_name_between(cannot_open_before, argv[i], cannot_open_after);
     } else {
+      if (outputs[0].known || outputs[1].known) keep_report_out_of(identity_of(file.get()));
       print_name_between(examining_before, argv[i], examining_after);
-      if (check_pages(file.get(), stdout)) close_written(std::move(file));
+      if (check_pages(file.get(), stdout)) {
+        // A file saved under its name by another program while the walk was
+        // in it (written anew and renamed over it, as editors do): the
+        // corrections went to the file the name no longer leads to.
+        const file_identity walked = identity_of(file.get());
+        if (walked.known && !same_file(walked, identity_of(argv[i]))) print_report(stdout, replaced_text);
+        close_written(std::move(file));
+      }
     }
     check_report();
   }

@@ -39,7 +39,9 @@ bool hold(int fd) {
   if (null < 0) return false;
   if (null == fd) return true;
   const bool held = dup2(null, fd) == fd;
+  const int error = errno;
   close(null);
+  errno = error;
   return held;
 }
 
@@ -63,5 +65,11 @@ void ignore_write_signals() {
 #endif
 #if defined(SIGXFSZ)
   std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+void ignore_stray_signals() {
+#if defined(SIGIO)
+  std::signal(SIGIO, SIG_IGN);
 #endif
 }

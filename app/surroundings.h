@@ -15,3 +15,7 @@ bool hold_standard_descriptors(bool* output_was_closed);
 // size limit) is a failed write that the program deals with, not a signal
 // that ends it.
 void ignore_write_signals();
+
+// SIGIO, which another descriptor of the process group in O_ASYNC mode can
+// send, would end the program: it does not use it (file_guard.h).
+void ignore_stray_signals();

@@ -28,3 +28,14 @@ inline constexpr char not_saved_format[] =
 // On standard error.
 inline constexpr char report_lost_format[] =
     "Fehler beim Schreiben der Ausgabe (%s)! Die Dateien werden trotzdem untersucht und korrigiert.\n";
+// On standard error, when standard output is one of the named files.
+inline constexpr char report_in_file_text[] =
+    "Die Ausgabe geht in eine der genannten Dateien und wird nicht geschrieben! Die Dateien werden trotzdem "
+    "untersucht und korrigiert.\n";
+// On standard error, when a closed standard descriptor cannot be held; the
+// argument is the system's reason.
+inline constexpr char cannot_hold_format[] =
+    "Kann geschlossene Standardkanaele nicht belegen (%s)! Keine Datei untersucht.\n";
+// After the walk of a file that was replaced by another under its name.
+inline constexpr char replaced_text[] =
+    "Datei wurde waehrend der Untersuchung ersetzt! Die Korrekturen oben gingen an die alte Datei.\n";

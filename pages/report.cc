@@ -4,6 +4,13 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__has_include)
+#if __has_include(<stdio_ext.h>)
+#include <stdio_ext.h>
+#define BRENDLUM_HAVE_FPURGE 1
+#endif
+#endif
+
 namespace {
 
 // The stream whose writing failed last, and why. A stream's error flag says
@@ -11,6 +18,9 @@ namespace {
 // right after the failed call.
 std::FILE* failed_stream = nullptr;
 int failed_errno = 0;
+
+// Standard output and error are all that are ever muted.
+std::FILE* muted[2] = {nullptr, nullptr};
 
 void note_failure(std::FILE* out) {
   failed_stream = out;
@@ -20,7 +30,7 @@ void note_failure(std::FILE* out) {
 }  // namespace
 
 void print_report(std::FILE* out, const char* text, std::size_t size) {
-  if (size == 0 || std::ferror(out) != 0) return;
+  if (size == 0 || std::ferror(out) != 0 || report_muted(out)) return;
   errno = 0;
   if (std::fwrite(text, 1, size, out) != size) note_failure(out);
 }
@@ -28,7 +38,7 @@ void print_report(std::FILE* out, const char* text, std::size_t size) {
 void print_report(std::FILE* out, const char* text) { print_report(out, text, std::strlen(text)); }
 
 void flush_report(std::FILE* out) {
-  if (std::ferror(out) != 0) return;
+  if (std::ferror(out) != 0 || report_muted(out)) return;
   errno = 0;
   if (std::fflush(out) != 0) note_failure(out);
 }
@@ -37,3 +47,14 @@ int report_error(std::FILE* out) {
   if (std::ferror(out) == 0) return 0;
   return out == failed_stream ? failed_errno : EIO;
 }
+
+void mute_report(std::FILE* out) {
+  if (report_muted(out)) return;
+  std::FILE*& slot = muted[0] == nullptr ? muted[0] : muted[1];
+  slot = out;
+#if BRENDLUM_HAVE_FPURGE
+  __fpurge(out);
+#endif
+}
+
+bool report_muted(std::FILE* out) { return out == muted[0] || out == muted[1]; }

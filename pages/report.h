@@ -19,3 +19,8 @@ void flush_report(std::FILE* out);
 
 // Why writing to `out` failed (an errno value), or 0 while it has not.
 int report_error(std::FILE* out);
+
+// Writes nothing more to `out`, and drops what it holds unwritten: it is one
+// of the files the program walks, which its report would destroy.
+void mute_report(std::FILE* out);
+bool report_muted(std::FILE* out);
