@@ -13,7 +13,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +37,11 @@
 namespace {
 
 const std::string in_use = "Datei wird von einem anderen Programm benutzt! Rest der Datei nicht untersucht.\n";
+const std::string report_in_file =
+    "Die Ausgabe geht in eine der genannten Dateien und wird nicht geschrieben! Die Dateien werden trotzdem "
+    "untersucht und korrigiert.\n";
+const std::string replaced =
+    "Datei wurde waehrend der Untersuchung ersetzt! Die Korrekturen oben gingen an die alte Datei.\n";
 
 std::string report_lost(int error) {
   return std::string("Fehler beim Schreiben der Ausgabe (") + std::strerror(error) +
@@ -52,6 +59,8 @@ enum class stream_to {
   full_disk,    // /dev/full
   gone_reader,  // a pipe whose reader has gone
   pipe,         // a pipe the test reads (standard output only)
+  walked,       // a.ogg, open for reading and writing (1<>a.ogg)
+  appended,     // a.ogg, open for appending (>>a.ogg)
 };
 
 struct launch {
@@ -61,6 +70,9 @@ struct launch {
   stream_to err = stream_to::file;
   rlim_t file_size_limit = RLIM_INFINITY;
   std::vector<std::string> environment;  // NAME=VALUE, added to the test's own
+  rlim_t address_space_limit = RLIM_INFINITY;
+  std::vector<int> blocked;     // signals blocked when the program starts
+  bool no_null_device = false;  // /dev empty, in a mount namespace of its own (needs root)
 };
 
 struct running {
@@ -99,6 +111,12 @@ running start(const launch& how, const std::string& dir) {
       case stream_to::full_disk:
         targets[fd] = open("/dev/full", O_WRONLY);
         break;
+      case stream_to::walked:
+        targets[fd] = open((dir + "/a.ogg").c_str(), O_RDWR);
+        break;
+      case stream_to::appended:
+        targets[fd] = open((dir + "/a.ogg").c_str(), O_WRONLY | O_APPEND);
+        break;
       case stream_to::gone_reader:
       case stream_to::pipe: {
         int ends[2];
@@ -131,6 +149,16 @@ running start(const launch& how, const std::string& dir) {
     std::signal(SIGPIPE, SIG_DFL);
     std::signal(SIGXFSZ, SIG_DFL);
     if (how.file_size_limit != RLIM_INFINITY) setrlimit(RLIMIT_FSIZE, &limit);
+    if (how.no_null_device &&
+        (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+         mount("tmpfs", "/dev", "tmpfs", 0, "size=16k") != 0))
+      _exit(125);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (const int signal : how.blocked) sigaddset(&blocked, signal);
+    sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    const rlimit address_space{how.address_space_limit, RLIM_INFINITY};
+    if (how.address_space_limit != RLIM_INFINITY) setrlimit(RLIMIT_AS, &address_space);
     if (chdir(dir.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
@@ -284,13 +312,25 @@ TEST_F(surroundings, the_files_are_mended_whatever_becomes_of_the_report) {
                                           s::file,   s::pipe,        s::file,   limit, {}, 0, limited_report, "", limited_file},
       {"closing reports a failed write-back",
                                           s::file,   s::pipe,        s::file,   no_limit, close_fails, 0, close_fails_report, "", mended},
+      // Nothing may go into a.ogg through a descriptor the shell opened on it.
+      {"standard output is a.ogg",        s::file,   s::walked,      s::file,   no_limit, {}, 1, "", report_in_file, mended},
+      {"standard output appends to a.ogg",s::file,   s::appended,    s::file,   no_limit, {}, 1, "", report_in_file, mended},
+      {"standard error is a.ogg, output a full disk",
+                                          s::file,   s::full_disk,   s::walked, no_limit, {}, 1, "", "", mended},
       // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     write_file(dir + "/a.ogg", joined(pages_found));
     write_file(dir + "/next.ogg", good + wrong);
-    running child = start({{"a.ogg", "right.ogg", "next.ogg"}, c.in, c.out, c.err, c.limit, c.environment}, dir);
+    launch how;
+    how.args = {"a.ogg", "right.ogg", "next.ogg"};
+    how.in = c.in;
+    how.out = c.out;
+    how.err = c.err;
+    how.file_size_limit = c.limit;
+    how.environment = c.environment;
+    running child = start(how, dir);
     ASSERT_GT(child.pid, 0);
     std::string out;
     EXPECT_EQ(finish(child, &out), c.status);
@@ -423,13 +463,10 @@ TEST_F(another_program, without_a_lease_a_changed_page_is_not_corrected) {
 // lease until it finds the file cut, and never makes it longer again.
 TEST_F(another_program, truncating_at_the_moment_of_a_correction_waits_for_it) {
   if (const std::string why = why_no_lease(dir); !why.empty()) GTEST_SKIP() << why;
-  running child = start({{"a.ogg", "next.ogg"},
-                         stream_to::file,
-                         stream_to::file,
-                         stream_to::file,
-                         RLIM_INFINITY,
-                         {std::string("LD_PRELOAD=") + BRENDLUM_FAULT_PRELOAD, "BRENDLUM_TRUNCATE_AT_WRITE=3:a.ogg"}},
-                        dir);
+  launch how;
+  how.args = {"a.ogg", "next.ogg"};
+  how.environment = {std::string("LD_PRELOAD=") + BRENDLUM_FAULT_PRELOAD, "BRENDLUM_TRUNCATE_AT_WRITE=3:a.ogg"};
+  running child = start(how, dir);
   ASSERT_GT(child.pid, 0);
   EXPECT_EQ(finish(child), 0);
   // The walk may finish the file before the truncate comes.
@@ -476,15 +513,12 @@ TEST_F(another_program, without_a_lease_a_write_at_the_moment_of_a_correction_wi
     const int holder = open((dir + "/a.ogg").c_str(), O_RDONLY);
     ASSERT_GE(holder, 0);
     // Its second memory page's first correction.
-    running child =
-        start({{"a.ogg", "next.ogg"},
-               stream_to::file,
-               stream_to::file,
-               stream_to::file,
-               RLIM_INFINITY,
-               {std::string("LD_PRELOAD=") + BRENDLUM_FAULT_PRELOAD,
-                std::string("BRENDLUM_AT_SWAP=2:") + c.action + ":a.ogg", "BRENDLUM_SWAP_CONTENT=" + dir + "/content"}},
-              dir);
+    launch how;
+    how.args = {"a.ogg", "next.ogg"};
+    how.environment = {std::string("LD_PRELOAD=") + BRENDLUM_FAULT_PRELOAD,
+                       std::string("BRENDLUM_AT_SWAP=2:") + c.action + ":a.ogg",
+                       "BRENDLUM_SWAP_CONTENT=" + dir + "/content"};
+    running child = start(how, dir);
     ASSERT_GT(child.pid, 0);
     EXPECT_EQ(finish(child), 0);
     close(holder);
