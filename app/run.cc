@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -16,6 +17,8 @@
 #include "texts.h"
 
 namespace {
+
+constexpr std::size_t stream_memory = 4096;
 
 struct file_closer {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -94,10 +97,28 @@ int run(int argc, char* argv[]) {
   if (argc <= 1) {
     print_report(stdout, usage_text);
   }
+  // A stream takes a little memory when its file is opened, and gives it back
+  // when it is closed. Taken once here, before any file is touched, the
+  // library keeps it for every stream after.
+  if (argc > 1) {
+    void* const for_streams = std::malloc(stream_memory);
+    if (for_streams == nullptr) {
+      tell(out_of_memory_text);
+      return 1;
+    }
+    std::free(for_streams);
+  }
+  bool memory_told = false;
   for (int i = 1; i < argc; ++i) {
+    errno = 0;
     std::unique_ptr<std::FILE, file_closer> file(open_file(i, argv[i]));
     if (!file) {
       print_name_between(cannot_open_before, argv[i], cannot_open_after);
+      if (errno == ENOMEM && !memory_told) {
+        memory_told = true;
+        told = false;  // said even after another loss
+        tell(out_of_memory_text);
+      }
     } else {
       if (outputs[0].known || outputs[1].known) keep_report_out_of(identity_of(file.get()));
       print_name_between(examining_before, argv[i], examining_after);

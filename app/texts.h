@@ -39,3 +39,5 @@ inline constexpr char cannot_hold_format[] =
 // After the walk of a file that was replaced by another under its name.
 inline constexpr char replaced_text[] =
     "Datei wurde waehrend der Untersuchung ersetzt! Die Korrekturen oben gingen an die alte Datei.\n";
+// On standard error, when a file cannot be opened for want of memory.
+inline constexpr char out_of_memory_text[] = "Zu wenig Speicher! Nicht jede Datei wurde untersucht.\n";

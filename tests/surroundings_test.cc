@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -353,6 +354,63 @@ TEST_F(surroundings, the_files_are_mended_whatever_becomes_of_the_report) {
   EXPECT_EQ(read_file(dir + "/err.txt"), report_lost(ENOSPC));
 }
 
+// With little memory, a run either walks and mends every file, or says so
+// on standard error before it touches any: the walk takes no memory that
+// could fail once it runs, so no report of files already mended is lost.
+TEST_F(surroundings, with_too_little_memory_no_file_is_touched) {
+  auto run_within = [&](rlim_t limit, const std::vector<std::string>& args, std::string* out) {
+    launch how;
+    how.args = args;
+    how.out = stream_to::pipe;
+    how.address_space_limit = limit;
+    running child = start(how, dir);
+    out->clear();
+    return finish(child, out);
+  };
+  // The least address space, to 16 KiB, in which the program starts.
+  rlim_t low = 1 << 20;
+  rlim_t high = rlim_t{1} << 30;
+  std::string out;
+  if (run_within(high, {}, &out) != 0) GTEST_SKIP() << "the program does not start within 1 GiB of address space";
+  while (high - low > 16384) {
+    const rlim_t middle = low + (high - low) / 2;
+    (run_within(middle, {}, &out) == 0 ? high : low) = middle;
+  }
+  // From there up, in steps of 16 KiB, until the walk runs.
+  for (rlim_t limit = high;; limit += 16384) {
+    SCOPED_TRACE(limit);
+    ASSERT_LT(limit, high + (rlim_t{16} << 20)) << "no walk within 16 MiB more than it takes to start";
+    write_file(dir + "/err.txt", "");
+    const int status = run_within(limit, {"a.ogg", "next.ogg"}, &out);
+    if (status == 0) {
+      EXPECT_TRUE(out == banner + a_walk() + next_walk()) << "the report is not whole";
+      EXPECT_TRUE(read_file(dir + "/a.ogg") == joined(pages_right)) << "a.ogg was not mended";
+      expect_next_mended();
+      break;
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(read_file(dir + "/err.txt"), "Zu wenig Speicher! Nicht jede Datei wurde untersucht.\n");
+    EXPECT_TRUE(read_file(dir + "/a.ogg") == joined(pages_found)) << "a.ogg was touched";
+    if (HasFailure()) break;
+  }
+}
+
+// In a container without /dev/null, a closed standard output cannot be held:
+// no file is opened, and standard error says why.
+TEST_F(surroundings, without_a_null_device_a_closed_output_is_said) {
+  launch how;
+  how.args = {"a.ogg"};
+  how.out = stream_to::closed;
+  how.no_null_device = true;
+  running child = start(how, dir);
+  const int status = finish(child);
+  if (status == 125) GTEST_SKIP() << "no mount namespace of its own here (needs root)";
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(read_file(dir + "/err.txt"), std::string("Kann geschlossene Standardkanaele nicht belegen (") +
+                                             std::strerror(ENOENT) + ")! Keine Datei untersucht.\n");
+  EXPECT_TRUE(read_file(dir + "/a.ogg") == joined(pages_found)) << "a.ogg was written to";
+}
+
 // Many pages of 27 bytes, all wrong: the walk holds thousands of them in its
 // buffer at once and prints their lines in parts, so it waits on a full pipe
 // in the middle of the pages it has read.
@@ -375,16 +433,35 @@ struct another_program : surroundings {
   // Runs the program on a.ogg and next.ogg, acts as `act` says once the
   // program waits on its reader, and returns its report.
   template <typename Act>
-  std::string run_and(Act act, int* status) {
-    launch how;
+  std::string run_and(Act act, int* status, launch how = {}) {
     how.args = {"a.ogg", "next.ogg"};
     how.out = stream_to::pipe;
     running child = start(how, dir);
     EXPECT_GT(child.pid, 0);
     wait_until_full(child);
-    act();
+    act(child);
     std::string out;
     *status = finish(child, &out);
+    return out;
+  }
+
+  // Runs `act`, which waits for the walk to let go of its lease: it must not
+  // wait for the kernel to take the lease away, after the lease break time.
+  template <typename Act>
+  static void soon(Act act) {
+    const auto start_time = std::chrono::steady_clock::now();
+    act();
+    std::ifstream break_time("/proc/sys/fs/lease-break-time");
+    int seconds = 45;
+    break_time >> seconds;
+    EXPECT_LT(std::chrono::steady_clock::now() - start_time, std::chrono::seconds(seconds))
+        << "the other program waited for the kernel to break the lease";
+  }
+
+  // The report of a whole walk of a.ogg, every page corrected.
+  std::string whole_walk() const {
+    std::string out = banner + examining("a.ogg");
+    for (std::size_t i = 0; i < count; ++i) out += corrected(static_cast<int>(i) + 1, small_wrong, small_right);
     return out;
   }
 
@@ -410,17 +487,10 @@ TEST_F(another_program, truncating_the_file_waits_for_the_walk_and_is_not_undone
   if (const std::string why = why_no_lease(dir); !why.empty()) GTEST_SKIP() << why;
   int status = -1;
   const std::string out = run_and(
-      [&] {
-        const auto start_time = std::chrono::steady_clock::now();
-        EXPECT_EQ(truncate((dir + "/a.ogg").c_str(), 0), 0) << std::strerror(errno);
+      [&](const running&) {
         // The walk still waits on its reader, so the lease was let go from
-        // the signal; otherwise only the kernel takes it away, after the
-        // lease break time.
-        std::ifstream break_time("/proc/sys/fs/lease-break-time");
-        int seconds = 45;
-        break_time >> seconds;
-        EXPECT_LT(std::chrono::steady_clock::now() - start_time, std::chrono::seconds(seconds))
-            << "the truncate waited for the kernel to break the lease";
+        // the signal.
+        soon([&] { EXPECT_EQ(truncate((dir + "/a.ogg").c_str(), 0), 0) << std::strerror(errno); });
       },
       &status);
   EXPECT_EQ(status, 0);
@@ -432,7 +502,7 @@ TEST_F(another_program, truncating_the_file_waits_for_the_walk_and_is_not_undone
 TEST_F(another_program, a_file_rewritten_by_another_program_keeps_what_it_wrote) {
   if (const std::string why = why_no_lease(dir); !why.empty()) GTEST_SKIP() << why;
   int status = -1;
-  const std::string out = run_and([&] { write_file(dir + "/a.ogg", other_content); }, &status);
+  const std::string out = run_and([&](const running&) { write_file(dir + "/a.ogg", other_content); }, &status);
   EXPECT_EQ(status, 0);
   expect_stopped(out);
   EXPECT_TRUE(read_file(dir + "/a.ogg") == other_content) << "a checksum of the old content was written";
@@ -446,7 +516,7 @@ TEST_F(another_program, without_a_lease_a_changed_page_is_not_corrected) {
   ASSERT_GE(holder, 0);
   int status = -1;
   const std::string out = run_and(
-      [&] {
+      [&](const running&) {
         ASSERT_EQ(pwrite(holder, other_content.data(), other_content.size(), 0),
                   static_cast<ssize_t>(other_content.size()));
       },
@@ -455,6 +525,86 @@ TEST_F(another_program, without_a_lease_a_changed_page_is_not_corrected) {
   EXPECT_EQ(status, 0);
   expect_stopped(out);
   EXPECT_TRUE(read_file(dir + "/a.ogg") == other_content) << "a checksum of the old content was written";
+  expect_next_mended();
+}
+
+// Under the lease, what other programs do to the file without changing it
+// does not end the walk: a reader (a player, an indexer) breaks the lease, and
+// the walk goes on without it; a signal that only looks like a break, and a
+// stop with Ctrl-Z, neither end it nor keep anyone waiting.
+TEST_F(another_program, with_a_lease_only_a_change_ends_the_walk) {
+  if (const std::string why = why_no_lease(dir); !why.empty()) GTEST_SKIP() << why;
+  std::string all_right;
+  for (std::size_t i = 0; i < count; ++i) all_right += small_right;
+  const std::string path = dir + "/a.ogg";
+  int reader = -1;
+  auto open_reader = [&] { soon([&] { reader = open(path.c_str(), O_RDONLY); }); };
+  const struct {
+    const char* name;
+    std::function<void(const running&)> act;
+  } cases[] = {
+      {"a reader opens the file and keeps it open", [&](const running&) { open_reader(); }},
+      {"a stray SIGIO and an imitated break signal",
+       [&](const running& child) {
+         kill(child.pid, SIGIO);
+         sigqueue(child.pid, SIGRTMIN, sigval{});
+       }},
+      {"stopped with Ctrl-Z while a reader opens the file",
+       [&](const running& child) {
+         kill(child.pid, SIGTSTP);
+         int raw = 0;
+         ASSERT_EQ(waitpid(child.pid, &raw, WUNTRACED), child.pid);
+         EXPECT_TRUE(WIFSTOPPED(raw));
+         open_reader();
+         kill(child.pid, SIGCONT);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(path, file);
+    write_file(dir + "/next.ogg", good + wrong);
+    int status = -1;
+    const std::string out = run_and(c.act, &status);
+    if (reader >= 0) close(reader);
+    reader = -1;
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(out == whole_walk() + next_walk()) << "the walk of a.ogg did not run to its end";
+    EXPECT_TRUE(read_file(path) == all_right) << "a.ogg was not mended whole";
+    expect_next_mended();
+  }
+}
+
+// A signal mask is inherited through exec: started with the break signals
+// blocked, the walk still hears a break.
+TEST_F(another_program, a_break_signal_blocked_at_start_is_heard) {
+  if (const std::string why = why_no_lease(dir); !why.empty()) GTEST_SKIP() << why;
+  launch how;
+  how.blocked = {SIGIO, SIGRTMIN};
+  int status = -1;
+  const std::string out = run_and(
+      [&](const running&) {
+        soon([&] { EXPECT_EQ(truncate((dir + "/a.ogg").c_str(), 0), 0) << std::strerror(errno); });
+      },
+      &status, how);
+  EXPECT_EQ(status, 0);
+  expect_stopped(out);
+  EXPECT_EQ(read_file(dir + "/a.ogg"), "") << "the truncated file was written to";
+  expect_next_mended();
+}
+
+// A tag editor saves a new file and renames it over the old one: the name no
+// longer leads to the file the walk corrected, and the report says so.
+TEST_F(another_program, a_file_replaced_under_its_name_gets_a_line) {
+  int status = -1;
+  const std::string out = run_and(
+      [&](const running&) {
+        write_file(dir + "/a.new", other_content);
+        ASSERT_EQ(rename((dir + "/a.new").c_str(), (dir + "/a.ogg").c_str()), 0);
+      },
+      &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(out == whole_walk() + replaced + next_walk()) << "no line, or not in its place";
+  EXPECT_TRUE(read_file(dir + "/a.ogg") == other_content) << "the new file was written to";
   expect_next_mended();
 }
 
