@@ -313,8 +313,14 @@ correction correct_page(file_guard* guard, std::int64_t offset, const unsigned c
         return correction::failed;
       case mapped_result::changed:
         return correction::changed;
-      case mapped_result::unreadable:
-        return correction::unreadable;
+      case mapped_result::unreadable: {
+        // A page in a hole faults for want of space to put it in memory
+        // (tmpfs), though the file can be read: then the write fails too.
+        bool read_failed = false;
+        if (file_holds(guard->file, offset, page, page_size, scratch, page_max_size, &read_failed))
+          return correction::failed;
+        return read_failed ? correction::unreadable : correction::changed;
+      }
       case mapped_result::unmappable:
         guard->kind = guard_kind::looked;
         break;

@@ -24,7 +24,7 @@ enum class mapped_result {
   written,     // the page holds the new checksum
   failed,      // the file holds the page but did not take the write; nothing changed
   changed,     // another program changed or cut the page; nothing of ours is left in it
-  unreadable,  // the page could not be read through the mapping
+  unreadable,  // the page could not be read through the mapping (a failed read, or no memory for it)
   unmappable,  // the file cannot be mapped for writing
 };
 

@@ -201,13 +201,26 @@ TEST_F(program_faults, a_correction_on_a_full_file_system_fails) {
   }
   const std::string before = read_file(path);
   ASSERT_EQ(before.size(), last_at + 27);
-
-  EXPECT_EQ(run_then_next({"full/sparse.ogg"}),
-            with_line_breaks(banner + examining("full/sparse.ogg") + corrected(1, a_bad, a) + ok(2, b) +
-                             failed(3, whole_last, last_right)));
   std::string after = before;
   after.replace(0, a.size(), a);
-  EXPECT_EQ(read_file(path), after);
+
+  // With the lease the checksum goes in by a write; without it (another
+  // program holds the file open), through a mapping, where the lack of space
+  // comes as a fault.
+  for (const bool held_open : {false, true}) {
+    SCOPED_TRACE(held_open ? "held open by another program" : "nobody else has it open");
+    {  // Page 1 as it was, the hole left a hole.
+      const int fd = open(path.c_str(), O_WRONLY);
+      ASSERT_EQ(pwrite(fd, a_bad.data(), a_bad.size(), 0), static_cast<ssize_t>(a_bad.size()));
+      close(fd);
+    }
+    const int holder = held_open ? open(path.c_str(), O_RDONLY) : -1;
+    EXPECT_EQ(run_then_next({"full/sparse.ogg"}),
+              with_line_breaks(banner + examining("full/sparse.ogg") + corrected(1, a_bad, a) + ok(2, b) +
+                               failed(3, whole_last, last_right)));
+    if (holder >= 0) close(holder);
+    EXPECT_EQ(read_file(path), after);
+  }
 }
 
 // A file whose owner may not write it, run as a user other than root, and a
