@@ -42,8 +42,8 @@ constexpr char not_a_page_text[] =
     "kann Header nicht identifizieren!\nFehler! Datei kein g\xFC"
     "ltiger Ogg-Container!\n";
 constexpr char remote_text[] =
-    "Achtung: Datei auf einem Netzwerk- oder FUSE-Dateisystem! Aenderungen von anderen Rechnern werden nicht "
-    "bemerkt.\n";
+    "Achtung: Datei auf einem Netzwerk- oder FUSE-Dateisystem! Aenderungen von anderen Rechnern oder am "
+    "Dateisystem vorbei werden nicht bemerkt.\n";
 
 // What one walk holds: the pages read, and the lines not yet printed.
 struct walk_buffers {

@@ -265,3 +265,28 @@ TEST_F(program_faults, a_file_on_a_read_only_file_system_is_not_opened) {
 }
 
 }  // namespace
+
+// On a FUSE file system (here bindfs, which shows one folder in another) the
+// file can be changed underneath, where no lease and no mapping sees it: the
+// report says so before the file's first correction, and mends it as
+// anywhere else.
+TEST_F(program_faults, on_a_fuse_file_system_the_report_says_what_is_not_seen) {
+  if (system("command -v bindfs >/dev/null 2>&1") != 0) GTEST_SKIP() << "bindfs is not installed";
+  const std::string below = dir + "/below";
+  const std::string above = dir + "/above";
+  ASSERT_EQ(mkdir(below.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(above.c_str(), 0755), 0);
+  if (system(("bindfs '" + below + "' '" + above + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "cannot mount a FUSE file system here";
+  struct unmount_at_end {
+    std::string path;
+    ~unmount_at_end() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{above};
+  write_file(below + "/a.ogg", good + wrong);
+  EXPECT_EQ(run_then_next({"above/a.ogg"}),
+            with_line_breaks(banner + examining("above/a.ogg") + ok(1, good) +
+                             "Achtung: Datei auf einem Netzwerk- oder FUSE-Dateisystem! Aenderungen von anderen "
+                             "Rechnern oder am Dateisystem vorbei werden nicht bemerkt.\n" +
+                             corrected(2, wrong, right)));
+  EXPECT_EQ(read_file(below + "/a.ogg"), good + right);
+}

@@ -149,6 +149,9 @@ running start(const launch& how, const std::string& dir) {
     }
     std::signal(SIGPIPE, SIG_DFL);
     std::signal(SIGXFSZ, SIG_DFL);
+    // A process group of its own, whose parent is in another: a stop signal
+    // stops it (the kernel drops stop signals to an orphaned group).
+    setpgid(0, 0);
     if (how.file_size_limit != RLIM_INFINITY) setrlimit(RLIMIT_FSIZE, &limit);
     if (how.no_null_device &&
         (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
@@ -553,9 +556,9 @@ TEST_F(another_program, with_a_lease_only_a_change_ends_the_walk) {
        [&](const running& child) {
          kill(child.pid, SIGTSTP);
          int raw = 0;
-         ASSERT_EQ(waitpid(child.pid, &raw, WUNTRACED), child.pid);
-         EXPECT_TRUE(WIFSTOPPED(raw));
-         open_reader();
+         for (int tries = 0; tries < 1000 && waitpid(child.pid, &raw, WNOHANG | WUNTRACED) == 0; ++tries) usleep(10000);
+         EXPECT_TRUE(WIFSTOPPED(raw)) << "the program did not stop";
+         if (WIFSTOPPED(raw)) open_reader();
          kill(child.pid, SIGCONT);
        }},
   };
