@@ -49,7 +49,9 @@ make_pages_q=$(printf %q "$make_pages")
 mkdir -p "$data"
 data=$(cd "$data" && pwd)
 results=$(mktemp -d)
+holder=
 cleanup() {
+  [[ -z $holder ]] || kill "$holder" 2>/dev/null || true
   rm -rf "$results"
   if ((keep == 0)); then
     rm -f "$data/pages.ogg" "$data/pages-wrong.ogg" "$data/stamp"
@@ -103,6 +105,13 @@ compare right -n cksum "cksum pages.ogg" -n brendlum "$brendlum_q pages.ogg"
 # written out, so that no writeback is left over; hyperfine does not time this.
 restore="$make_pages_q --spoil pages-wrong.ogg >/dev/null && sync pages-wrong.ogg"
 compare wrong --prepare "$restore" -n cksum "cksum pages-wrong.ogg" -n brendlum "$brendlum_q pages-wrong.ogg"
+# The same while another program holds the file open, as a player would: no
+# lease, so every correction goes through a mapping.
+(exec 9<pages-wrong.ogg && exec sleep 100000) &
+holder=$!
+compare wrong_held --prepare "$restore" -n cksum "cksum pages-wrong.ogg" -n brendlum "$brendlum_q pages-wrong.ogg"
+kill "$holder"
+holder=
 compare many -n cksum "cksum ${many[*]}" -n brendlum "$brendlum_q ${many[*]}"
 
 # --- peak memory ------------------------------------------------------------
@@ -138,6 +147,7 @@ echo "mean CPU times (user + system), which other load on the machine disturbs l
 printf '%-32s %15s  %15s  %7s %7s %7s   %s\n' "" "cksum (s)" "brendlum (s)" "mean" "best" "cpu" "target"
 ratio_row right "$big_size, every checksum right" "≤ 1.5× (stretch 1.0×)"
 ratio_row wrong "$big_size, every checksum wrong" "≤ 3×"
+ratio_row wrong_held "the same, held open by a reader" "≤ 3×"
 ratio_row many "${#many[@]} files of ~$file_size" "≤ 1.5×"
 echo
 awk -v size="$big_size" -v b="$rss_brendlum" -v c="$rss_cksum" 'BEGIN {
