@@ -14,6 +14,7 @@
 // size of the walk's read blocks, so that its pages meet the block boundary.
 // Any other input is the file as it is.
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,13 +112,18 @@ struct walk_result {
 
 // The walk over a real file in memory, read and written through its
 // descriptor.
-walk_result walk_file(const std::string& content, walk_function walk) {
+// With `held_open`, another open of the file keeps the walk from a lease,
+// so that it corrects through a mapping.
+walk_result walk_file(const std::string& content, walk_function walk, bool held_open = false) {
   const int fd = memfd_create("fuzz_walk", 0);
   expect(fd >= 0, "memfd_create failed");
   expect(pwrite(fd, content.data(), content.size(), 0) == static_cast<ssize_t>(content.size()), "cannot fill the file");
+  const int holder = held_open ? open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY) : -1;
+  expect(!held_open || holder >= 0, "cannot open the file a second time");
   std::FILE* file = fdopen(fd, "rb+");
   expect(file != nullptr, "fdopen failed");
   walk_result result{output_of(file, walk), {}};
+  if (holder >= 0) close(holder);
 
   struct stat st {};
   expect(fstat(fd, &st) == 0, "fstat failed");
@@ -186,6 +192,10 @@ void check_walk(const std::string& file) {
   const walk_result reference = walk_file(file, reference_walk);
   expect(reference.output == first.output, "the walk prints other lines than the reference walk");
   expect(reference.file == first.file, "the walk leaves other bytes than the reference walk");
+
+  const walk_result held = walk_file(file, check_pages, true);
+  expect(held.output == first.output, "the walk prints other lines without a lease");
+  expect(held.file == first.file, "the walk leaves other bytes without a lease");
 
   const walk_result stream = walk_stream(file, check_pages);
   expect(stream.output == first.output, "the walk prints other lines on a stream without a descriptor");
