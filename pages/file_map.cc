@@ -15,6 +15,12 @@
 #include "page_view.h"
 #include "swap_bytes.h"
 
+#if defined(__s390x__)
+#define BRENDLUM_ON_S390X 1
+#else
+#define BRENDLUM_ON_S390X 0
+#endif
+
 namespace {
 
 // One window of the file is mapped at a time, and kept for the corrections
@@ -42,7 +48,12 @@ bool handler_installed = false;
 
 void on_bus_error(int signal, siginfo_t* info, void* /*context*/) {
   auto* const address = static_cast<unsigned char*>(info->si_addr);
-  if (touching != 0 && address >= fault_base && address < fault_base + fault_size) siglongjmp(fault_jump, 1);
+  // On s390x the kernel tells the faulting address only to its page, and
+  // qemu-user not at all; while the walk touches the window it accesses no
+  // other memory that could fault.
+  constexpr bool address_told = !BRENDLUM_ON_S390X;
+  const bool in_window = !address_told || (address >= fault_base && address < fault_base + fault_size);
+  if (touching != 0 && in_window) siglongjmp(fault_jump, 1);
   // Not the walk's: the faulting instruction runs again under the action
   // the program had before.
   sigaction(signal, &previous_bus_action, nullptr);

@@ -153,10 +153,7 @@ running start(const launch& how, const std::string& dir) {
     // stops it (the kernel drops stop signals to an orphaned group).
     setpgid(0, 0);
     if (how.file_size_limit != RLIM_INFINITY) setrlimit(RLIMIT_FSIZE, &limit);
-    if (how.no_null_device &&
-        (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-         mount("tmpfs", "/dev", "tmpfs", 0, "size=16k") != 0))
-      _exit(125);
+
     sigset_t blocked;
     sigemptyset(&blocked);
     for (const int signal : how.blocked) sigaddset(&blocked, signal);
@@ -164,6 +161,11 @@ running start(const launch& how, const std::string& dir) {
     const rlimit address_space{how.address_space_limit, RLIM_INFINITY};
     if (how.address_space_limit != RLIM_INFINITY) setrlimit(RLIMIT_AS, &address_space);
     if (chdir(dir.c_str()) != 0) _exit(126);
+    // (After the chdir: the test's directory may lie under /dev, in /dev/shm.)
+    if (how.no_null_device &&
+        (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+         mount("tmpfs", "/dev", "tmpfs", 0, "size=16k") != 0))
+      _exit(125);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
