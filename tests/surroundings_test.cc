@@ -579,6 +579,28 @@ TEST_F(another_program, with_a_lease_only_a_change_ends_the_walk) {
   }
 }
 
+// A stray SIGIO before any lease is taken, while the walk is in a file that
+// needs no correction, neither ends the program nor stops the walks.
+TEST_F(another_program, a_stray_signal_before_any_lease_changes_nothing) {
+  std::string many_right;
+  for (std::size_t i = 0; i < count; ++i) many_right += small_right;
+  write_file(dir + "/right.ogg", many_right);
+  launch how;
+  how.args = {"right.ogg", "a.ogg", "next.ogg"};
+  how.out = stream_to::pipe;
+  running child = start(how, dir);
+  ASSERT_GT(child.pid, 0);
+  wait_until_full(child);
+  kill(child.pid, SIGIO);
+  std::string out;
+  EXPECT_EQ(finish(child, &out), 0);
+  EXPECT_TRUE(out.size() > next_walk().size() && out.substr(out.size() - next_walk().size()) == next_walk())
+      << "the walks did not run to their end";
+  std::string all_right;
+  for (std::size_t i = 0; i < count; ++i) all_right += small_right;
+  EXPECT_TRUE(read_file(dir + "/a.ogg") == all_right) << "a.ogg was not mended whole";
+}
+
 // A signal mask is inherited through exec: started with the break signals
 // blocked, the walk still hears a break.
 TEST_F(another_program, a_break_signal_blocked_at_start_is_heard) {
