@@ -198,7 +198,7 @@ bool check_pages(std::FILE* file, std::FILE* out) {
         char* const at = line_start != nullptr ? line_start : line;
         const std::size_t said = std::strlen(remote_text);
         std::memmove(at + said, at, static_cast<std::size_t>(line - at));
-        std::memcpy(at, remote_text, said);
+        std::copy_n(remote_text, said, at);
         line += said;
         if (line_start == nullptr) line = put_page_number(line, page_number);
       }

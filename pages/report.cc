@@ -57,4 +57,4 @@ void mute_report(std::FILE* out) {
 #endif
 }
 
-bool report_muted(std::FILE* out) { return out == muted[0] || out == muted[1]; }
+bool report_muted(const std::FILE* out) { return out == muted[0] || out == muted[1]; }

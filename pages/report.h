@@ -23,4 +23,4 @@ int report_error(std::FILE* out);
 // Writes nothing more to `out`, and drops what it holds unwritten: it is one
 // of the files the program walks, which its report would destroy.
 void mute_report(std::FILE* out);
-bool report_muted(std::FILE* out);
+bool report_muted(const std::FILE* out);

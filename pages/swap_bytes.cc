@@ -13,7 +13,7 @@ namespace {
 template <typename word_type>
 bool swap_in_word(unsigned char* at, const unsigned char* expected, const unsigned char* desired, std::size_t count) {
   const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(at);
-  auto* const word = reinterpret_cast<word_type*>(address - address % sizeof(word_type));
+  auto* const word = reinterpret_cast<word_type*>(at - address % sizeof(word_type));
   const std::size_t shift = address % sizeof(word_type);
   word_type seen = __atomic_load_n(word, __ATOMIC_RELAXED);
   for (;;) {

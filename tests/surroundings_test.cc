@@ -648,7 +648,6 @@ TEST_F(another_program, truncating_at_the_moment_of_a_correction_waits_for_it) {
   EXPECT_EQ(finish(child), 0);
   // The walk may finish the file before the truncate comes.
   const std::string out = read_file(dir + "/out.txt");
-  const std::string whole = banner + examining("a.ogg");
   if (out.find(in_use) == std::string::npos) {
     EXPECT_EQ(out.substr(out.size() - next_walk().size()), next_walk());
   } else {

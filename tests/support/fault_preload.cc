@@ -135,6 +135,7 @@ int watch_mapping(int fd, int prot, int flags) {
 }  // namespace
 
 // The program is built with 64-bit file offsets, so its mmap is mmap64.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's names are reserved ones
 extern "C" void* mmap64(void* address, std::size_t size, int prot, int flags, int fd, off64_t offset) {
   static const auto real =
       reinterpret_cast<void* (*)(void*, std::size_t, int, int, int, off64_t)>(dlsym(RTLD_NEXT, "mmap64"));
