@@ -372,6 +372,14 @@ TEST_F(surroundings, with_too_little_memory_no_file_is_touched) {
     out->clear();
     return finish(child, out);
   };
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space";
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space";
+#endif
   // The least address space, to 16 KiB, in which the program starts.
   rlim_t low = 1 << 20;
   rlim_t high = rlim_t{1} << 30;
