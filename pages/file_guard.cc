@@ -185,6 +185,8 @@ int descriptor(std::FILE* file) {
 #endif
 }
 
+
+#if defined(__linux__)
 guard_check compare(std::FILE* file, const unwalked_bytes& unwalked) {
   bool read_failed = false;
   if (file_holds(file, unwalked.offset, unwalked.bytes, unwalked.size, unwalked.scratch, unwalked.scratch_size,
@@ -192,6 +194,7 @@ guard_check compare(std::FILE* file, const unwalked_bytes& unwalked) {
     return guard_check::same;
   return read_failed ? guard_check::unreadable : guard_check::changed;
 }
+#endif
 
 // Takes the lease, or falls back to corrections through a mapping.
 guard_check lease_or_map(file_guard* guard, const unwalked_bytes& unwalked) {
