@@ -185,7 +185,6 @@ int descriptor(std::FILE* file) {
 #endif
 }
 
-
 #if defined(__linux__)
 guard_check compare(std::FILE* file, const unwalked_bytes& unwalked) {
   bool read_failed = false;
