@@ -12,6 +12,7 @@
 #include "check_pages.h"
 #include "check_texts.h"
 #include "open_file.h"
+#include "open_identity.h"
 #include "report.h"
 #include "surroundings.h"
 #include "texts.h"
@@ -25,6 +26,7 @@ constexpr int cannot_read = 2;
 struct file_closer {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
+using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
 void print_number(std::uint64_t number) {
   char digits[24];
@@ -54,28 +56,57 @@ int check_run(int argc, char* argv[]) {
   bool output_was_closed = false;
   // As in brendlum: no named file may become standard output and take the
   // report.
-  if (!hold_standard_descriptors(&output_was_closed)) return cannot_read;
+  if (!hold_standard_descriptors(&output_was_closed)) {
+    std::fprintf(stderr, cannot_hold_format, std::strerror(errno));  // when standard error is open
+    return cannot_read;
+  }
   ignore_write_signals();
+  ignore_stray_signals();
 
   // A report that cannot be written ends the run: its status is 2 whatever
-  // the other files hold. The reason is told on standard error, unless the
-  // reader has gone.
+  // the other files hold. The reason is told on standard error, once, unless
+  // the reader has gone.
   bool told = false;
+  auto tell = [&](const char* text) {
+    if (told || report_muted(stderr)) return;
+    told = true;
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+  };
   auto report_lost = [&] {
+    if (report_muted(stdout)) {
+      tell(check_report_in_file_text);
+      return true;
+    }
     const int error = output_was_closed ? EBADF : report_error(stdout);
     if (error == 0) return false;
-    if (!told && error != EPIPE) {
-      told = true;
-      std::fprintf(stderr, check_report_lost_format, std::strerror(error));
-      std::fflush(stderr);
+    if (error != EPIPE) {
+      char line[256];
+      std::snprintf(line, sizeof line, check_report_lost_format, std::strerror(error));
+      tell(line);
     }
     return true;
   };
 
+  // Standard output or error may be one of the named files (`>>f.ogg`), which
+  // the report must not reach: it is looked for among them before anything
+  // is printed, and each file is looked at again once it is open for its
+  // walk, in case its name led elsewhere before.
+  const file_identity outputs[2] = {identity_of_output(1), identity_of_output(2)};
+  const bool outputs_are_files = outputs[0].known || outputs[1].known;
+  auto keep_report_out_of = [&](std::FILE* file) {
+    const file_identity identity = identity_of_open(file);
+    if (same_file(outputs[0], identity)) mute_report(stdout);
+    if (same_file(outputs[1], identity)) mute_report(stderr);
+  };
+  for (int i = 1; outputs_are_files && i < argc; ++i) {
+    if (const file_ptr file{open_file_to_read(i, argv[i])}) keep_report_out_of(file.get());
+  }
+
   int status = all_right;
   if (argc <= 1) print_report(stdout, check_usage_text);
   for (int i = 1; i < argc && !report_lost(); ++i) {
-    const std::unique_ptr<std::FILE, file_closer> file(open_file_to_read(i, argv[i]));
+    const file_ptr file(open_file_to_read(i, argv[i]));
     if (!file) {
       print_report(stdout, cannot_open_before);
       print_report(stdout, argv[i]);
@@ -83,6 +114,10 @@ int check_run(int argc, char* argv[]) {
       print_report(stdout, "\n");
       status = cannot_read;
       continue;
+    }
+    if (outputs_are_files) {
+      keep_report_out_of(file.get());
+      if (report_lost()) break;
     }
     print_report(stdout, examining_before);
     print_report(stdout, argv[i]);

@@ -19,3 +19,6 @@ inline constexpr char pages_wrong_after[] = " falsch\n";
 
 // printf format, on standard error; the argument is the system's reason.
 inline constexpr char check_report_lost_format[] = "Fehler beim Schreiben der Ausgabe (%s)! Pruefung abgebrochen.\n";
+// On standard error, when standard output is one of the named files.
+inline constexpr char check_report_in_file_text[] =
+    "Die Ausgabe geht in eine der genannten Dateien und wird nicht geschrieben! Pruefung abgebrochen.\n";

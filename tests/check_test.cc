@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "expected_lines.h"
@@ -179,12 +180,20 @@ struct linux_check : check {
   }
 };
 
-// Where the checker's standard output goes.
-enum class output_to { dev_full, closed, gone_reader };
+// Where the checker's standard output or error goes.
+enum class output_to {
+  err_txt,      // err.txt, which the test reads (standard error only)
+  dev_full,     // /dev/full
+  closed,       // closed when the program starts
+  gone_reader,  // a pipe whose reader has gone (standard output only)
+  lying_ogg,    // lying.ogg, opened to append, as `>>lying.ogg` does
+};
 
-// Runs the checker on `args` in `dir` with its standard output as `out`, its
-// standard error into `*err`; returns its exit status.
-int run_with_output(const std::vector<std::string>& args, const std::string& dir, output_to out, std::string* err) {
+// Runs the checker on `args` in `dir` with its standard output and error as
+// `out` and `err` say; returns its exit status, and what it wrote to err.txt
+// in `*err_text`.
+int run_with_output(const std::vector<std::string>& args, const std::string& dir, output_to out, output_to err,
+                    std::string* err_text) {
   std::vector<std::string> words = checker_command();
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -194,16 +203,29 @@ int run_with_output(const std::vector<std::string>& args, const std::string& dir
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  write_file(err_path, "");
+  const std::string lying_path = dir + "/lying.ogg";
   int ends[2] = {-1, -1};
-  if (out == output_to::dev_full) {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
-  } else if (out == output_to::closed) {
-    posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
-  } else {
-    if (pipe2(ends, O_CLOEXEC) != 0) return -1;
-    close(ends[0]);  // the reader is gone before the checker starts
-    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+  for (const auto& [fd, to] : {std::pair{STDOUT_FILENO, out}, std::pair{STDERR_FILENO, err}}) {
+    switch (to) {
+      case output_to::err_txt:
+        posix_spawn_file_actions_addopen(&actions, fd, err_path.c_str(), O_WRONLY | O_TRUNC, 0);
+        break;
+      case output_to::dev_full:
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/full", O_WRONLY, 0);
+        break;
+      case output_to::closed:
+        posix_spawn_file_actions_addclose(&actions, fd);
+        break;
+      case output_to::gone_reader:
+        if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+        close(ends[0]);  // the reader is gone before the checker starts
+        posix_spawn_file_actions_adddup2(&actions, ends[1], fd);
+        break;
+      case output_to::lying_ogg:
+        posix_spawn_file_actions_addopen(&actions, fd, lying_path.c_str(), O_WRONLY | O_APPEND, 0);
+        break;
+    }
   }
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   pid_t pid = -1;
@@ -212,13 +234,14 @@ int run_with_output(const std::vector<std::string>& args, const std::string& dir
   if (ends[1] >= 0) close(ends[1]);
   int raw = 0;
   const bool exited = spawned == 0 && waitpid(pid, &raw, 0) == pid && WIFEXITED(raw);
-  *err = read_file(err_path);
+  *err_text = read_file(err_path);
   return exited ? WEXITSTATUS(raw) : -1;
 }
 
 // A report that cannot be written ends the run with status 2, also when
 // every page is right; the reason goes to standard error, but for a reader
-// that has gone.
+// that has gone. Standard output or error that is one of the named files
+// gets not a byte.
 TEST_F(linux_check, a_lost_report_gives_status_2) {
   write("a.ogg", good + right);
   write("lying.ogg", lying);
@@ -227,22 +250,31 @@ TEST_F(linux_check, a_lost_report_gives_status_2) {
   const auto lost = [](int error) {
     return std::string("Fehler beim Schreiben der Ausgabe (") + std::strerror(error) + ")! Pruefung abgebrochen.\n";
   };
+  const std::string in_file =
+      "Die Ausgabe geht in eine der genannten Dateien und wird nicht geschrieben! Pruefung abgebrochen.\n";
+  const std::vector<std::string> one = {"a.ogg"};
+  const std::vector<std::string> three = {"a.ogg", "lying.ogg", "a.ogg"};
+  using o = output_to;
   const struct {
     const char* name;
-    output_to out;
-    std::string err;
+    std::vector<std::string> args;
+    output_to out, err;
+    std::string err_text;
   } cases[] = {
-      {"standard output on a full disk", output_to::dev_full, lost(ENOSPC)},
-      {"standard output closed", output_to::closed, lost(EBADF)},
-      {"the reader gone", output_to::gone_reader, ""},
+      {"standard output on a full disk", one, o::dev_full, o::err_txt, lost(ENOSPC)},
+      {"standard output on a full disk", three, o::dev_full, o::err_txt, lost(ENOSPC)},
+      {"standard output closed", one, o::closed, o::err_txt, lost(EBADF)},
+      {"standard output closed", three, o::closed, o::err_txt, lost(EBADF)},
+      {"the reader gone", one, o::gone_reader, o::err_txt, ""},
+      {"the reader gone", three, o::gone_reader, o::err_txt, ""},
+      {"standard output into a named file", three, o::lying_ogg, o::err_txt, in_file},
+      {"standard output and error into a named file", three, o::lying_ogg, o::lying_ogg, ""},
+      {"standard error into a named file", three, o::dev_full, o::lying_ogg, ""},
   };
   for (const auto& c : cases) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"a.ogg"}, std::vector<std::string>{"a.ogg", "lying.ogg", "a.ogg"}}) {
-      std::string err;
-      EXPECT_EQ(run_with_output(args, dir, c.out, &err), 2) << c.name;
-      EXPECT_EQ(err, c.err) << c.name;
-    }
+    std::string err;
+    EXPECT_EQ(run_with_output(c.args, dir, c.out, c.err, &err), 2) << c.name;
+    EXPECT_EQ(err, c.err_text) << c.name;
   }
   expect_unchanged(dir + "/a.ogg", a, true);
   expect_unchanged(dir + "/lying.ogg", l, true);
