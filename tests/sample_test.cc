@@ -40,8 +40,10 @@ TEST(sample, look_mend_look) {
     const int number = static_cast<int>(i) + 1;
     const std::string page = sample.substr(pages[i].start, pages[i].size);
     const std::string right = with_right_crc(page);
-    if (page != right) spoilt.push_back(number);
-    if (page != right) look += should_be(number, page, right);
+    if (page != right) {
+      spoilt.push_back(number);
+      look += should_be(number, page, right);
+    }
     mend += page == right ? ok(number, page) : corrected(number, page, right);
     mended += right;
   }
