@@ -30,7 +30,7 @@ enum class walk_end {
   not_a_page,    // at a page start without "OggS"
   partial_page,  // inside a page: the file ends there
   read_error,    // at a failed read
-  in_use,        // another program changed the file or asked for it (mend only)
+  in_use,        // another program changed the file (mend only)
 };
 
 struct walk_result {
