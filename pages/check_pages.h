@@ -9,10 +9,11 @@
 // gets the right one written over its four checksum bytes; nothing else in
 // the file is ever written. The walk ends at the end of the file, at the
 // first page start without "OggS", at a page the file holds only in part, at
-// a failed read, or when another program changes the file (file_guard.h). `file` must be open for reading and writing in binary mode
-// (on Windows so that nobody else may write it); the caller closes it.
-// Returns true when a correction was written, so that the caller knows to
-// check that closing the file succeeds.
+// a failed read, or when another program changes the file (file_guard.h).
+// `file` must be open for reading and writing in binary mode (on Windows so
+// that nobody else may write it); the caller closes it. Returns true when a
+// correction was written, so that the caller knows to check that closing the
+// file succeeds.
 bool check_pages(std::FILE* file, std::FILE* out = stdout);
 
 // What the walk does with the pages it finds.
