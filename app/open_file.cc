@@ -84,16 +84,80 @@ std::FILE* open_sharing_reads(const std::wstring& name) {
   return file;
 }
 
-}  // namespace
+// Opens an existing file for reading alone, sharing it for everything: others
+// may read, write, rename and delete it meanwhile.
+std::FILE* open_sharing_all(const std::wstring& name) {
+  if (name.empty()) return nullptr;
+  const HANDLE handle =
+      CreateFileW(long_path(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (fd == -1) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  std::FILE* const file = _fdopen(fd, "rb");
+  if (file == nullptr) _close(fd);
+  return file;
+}
 
-std::FILE* open_file(int index, const char* name) {
+// The name to open argument `index` by.
+std::wstring path_of(int index, const char* name) {
   std::wstring path = wide_argument(index, name);
   if (path.empty()) path = from_ansi(name);
-  return open_sharing_reads(path);
+  return path;
 }
+
+}  // namespace
+
+std::FILE* open_file(int index, const char* name) { return open_sharing_reads(path_of(index, name)); }
+
+std::FILE* open_file_to_read(int index, const char* name) { return open_sharing_all(path_of(index, name)); }
 
 #else
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 std::FILE* open_file(int /*index*/, const char* name) { return std::fopen(name, "rb+"); }
+
+std::FILE* open_file_to_read(int /*index*/, const char* name) {
+  // Without waiting: a named pipe would wait for a writer. Without touching
+  // the access time where the system lets the user (the file's owner, or
+  // root) keep it.
+  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+#if defined(O_NOATIME)
+  flags |= O_NOATIME;
+#endif
+  int fd = open(name, flags);
+#if defined(O_NOATIME)
+  if (fd < 0 && errno == EPERM) {
+    flags &= ~O_NOATIME;
+    fd = open(name, flags);
+  }
+#endif
+  if (fd < 0 && (errno == EWOULDBLOCK || errno == EAGAIN)) {
+    // Another program holds a lease on the file (a brendlum mending it, say),
+    // which lets go once asked: wait for it.
+    flags &= ~O_NONBLOCK;
+    fd = open(name, flags);
+  }
+  if (fd < 0) return nullptr;
+  struct stat status {};
+  const int status_flags = fcntl(fd, F_GETFL);
+  // A directory opens for reading, but it is no file to check.
+  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode) || status_flags == -1 ||
+      fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  std::FILE* const file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
+  return file;
+}
 
 #endif

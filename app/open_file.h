@@ -9,3 +9,9 @@
 // file that another program holds open for writing is not opened. Null when
 // it cannot be opened.
 std::FILE* open_file(int index, const char* name);
+
+// Opens it for reading alone, in binary mode; it is never written. Others may
+// do anything with the file meanwhile, on Windows too. On Linux the access
+// time stays as it was where the user may keep it (O_NOATIME). Null when it
+// cannot be opened, or is a directory.
+std::FILE* open_file_to_read(int index, const char* name);

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Times brendlum against GNU cksum (the same CRC generator over the whole file)
-# on generated Ogg pages, side by side with hyperfine, and the checksum kernels
-# against the byte-at-a-time loop with Google Benchmark. Prints ratios.
+# on generated Ogg pages, side by side with hyperfine; brendlum-check on the
+# file whose every checksum is wrong against cksum and against brendlum on
+# the file whose checksums are right; and the checksum kernels against the
+# byte-at-a-time loop with Google Benchmark. Prints ratios.
 #
 #   bench/run.sh [--keep] [DATA_DIR]
 #
@@ -37,12 +39,14 @@ done
 # --- build ------------------------------------------------------------------
 echo "== build (Release) in $build"
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRENDLUM_BENCHMARKS=ON -DBRENDLUM_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target brendlum crc_bench make_ogg_pages >/dev/null
+cmake --build "$build" -j2 --target brendlum brendlum-check crc_bench make_ogg_pages >/dev/null
 brendlum=$build/app/brendlum
+checker=$build/app/brendlum-check
 make_pages=$build/bench/make_ogg_pages
 crc_bench=$build/bench/crc_bench
 # The same two, quoted for the command lines hyperfine hands to the shell.
 brendlum_q=$(printf %q "$brendlum")
+checker_q=$(printf %q "$checker")
 make_pages_q=$(printf %q "$make_pages")
 
 # --- data -------------------------------------------------------------------
@@ -79,10 +83,19 @@ many=(many/*.ogg)
 # --- check that the timed work is what it should be, and warm the cache -----
 echo "== checking the data (this also warms the page cache)"
 "$make_pages" --spoil pages-wrong.ogg >/dev/null
+wrong_sum=$(cksum <pages-wrong.ogg)
+status=0
+looked=$("$checker" pages-wrong.ogg | grep -c ' falsch, richtig waere ') || status=$?
+[[ $(cksum <pages-wrong.ogg) == "$wrong_sum" ]] || { echo "run.sh: brendlum-check changed pages-wrong.ogg" >&2; exit 1; }
+((status == 1)) || { echo "run.sh: brendlum-check ends with status $status on pages-wrong.ogg, not 1" >&2; exit 1; }
+status=0
+"$checker" pages.ogg >/dev/null || status=$?
+((status == 0)) || { echo "run.sh: brendlum-check finds pages.ogg not sound (status $status)" >&2; exit 1; }
 pages=$("$brendlum" pages.ogg | grep -c '^\.\.\. Page .* OK$' || true)
 corrected=$("$brendlum" pages-wrong.ogg | grep -c ' corrected to ' || true)
 cmp -s pages.ogg pages-wrong.ogg || { echo "run.sh: the repaired copy differs from the right one" >&2; exit 1; }
 ((pages > 0 && pages == corrected)) || { echo "run.sh: $pages pages right but $corrected corrected" >&2; exit 1; }
+((looked == pages)) || { echo "run.sh: brendlum-check names $looked of $pages wrong pages" >&2; exit 1; }
 "$make_pages" --spoil pages-wrong.ogg >/dev/null
 sync pages-wrong.ogg
 small_pages=$("$brendlum" "${many[@]}" | grep -c ' OK$' || true)
@@ -101,6 +114,10 @@ compare() {  # name, hyperfine options and commands...
   hyperfine --style basic --warmup 2 --runs "$runs" --export-csv "$results/$name.csv" "$@"
 }
 compare right -n cksum "cksum pages.ogg" -n brendlum "$brendlum_q pages.ogg"
+# brendlum-check writes nothing, so pages-wrong.ogg stays as it is; it ends
+# with status 1 (a page is wrong), which hyperfine is told to take.
+compare look -i -n cksum "cksum pages-wrong.ogg" -n brendlum "$brendlum_q pages.ogg" \
+  -n brendlum-check "$checker_q pages-wrong.ogg"
 # Before each run the wrong checksums are put back (brendlum repairs them) and
 # written out, so that no writeback is left over; hyperfine does not time this.
 restore="$make_pages_q --spoil pages-wrong.ogg >/dev/null && sync pages-wrong.ogg"
@@ -119,6 +136,7 @@ peak_kib() {
   /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'
 }
 rss_brendlum=$(peak_kib "$brendlum" pages.ogg)
+rss_checker=$(peak_kib "$checker" pages-wrong.ogg)
 rss_cksum=$(peak_kib cksum pages.ogg)
 
 # --- kernels ----------------------------------------------------------------
@@ -150,8 +168,23 @@ ratio_row wrong "$big_size, every checksum wrong" "≤ 3×"
 ratio_row wrong_held "the same, held open by a reader" "≤ 3×"
 ratio_row many "${#many[@]} files of ~$file_size" "≤ 1.5×"
 echo
-awk -v size="$big_size" -v b="$rss_brendlum" -v c="$rss_cksum" 'BEGIN {
-  printf "peak resident memory on %s: brendlum %.1f MiB (target ≤ 16 MiB), cksum %.1f MiB\n", size, b / 1024, c / 1024 }'
+echo "brendlum-check on $big_size, every checksum wrong, in one run with cksum on the same file and"
+echo "brendlum on the file whose checksums are right: ratios of the mean, best and CPU times."
+awk -F, '
+  $1 == "cksum" { m["c"] = $2; s["c"] = $3; n["c"] = $7; u["c"] = $5 + $6 }
+  $1 == "brendlum" { m["b"] = $2; s["b"] = $3; n["b"] = $7; u["b"] = $5 + $6 }
+  $1 == "brendlum-check" { m["k"] = $2; s["k"] = $3; n["k"] = $7; u["k"] = $5 + $6 }
+  END {
+    printf "%-32s %7.3f ± %.3f\n", "cksum, every checksum wrong", m["c"], s["c"]
+    printf "%-32s %7.3f ± %.3f\n", "brendlum, every checksum right", m["b"], s["b"]
+    printf "%-32s %7.3f ± %.3f\n", "brendlum-check, every one wrong", m["k"], s["k"]
+    printf "%-32s %6.2f× %6.2f× %6.2f×   %s\n", "brendlum-check / cksum", m["k"] / m["c"], n["k"] / n["c"], u["k"] / u["c"], "≤ 1.0×"
+    printf "%-32s %6.2f× %6.2f× %6.2f×   %s\n", "brendlum-check / brendlum right", m["k"] / m["b"], n["k"] / n["b"], u["k"] / u["b"], "≤ 1.0×"
+  }
+' "$results/look.csv"
+echo
+awk -v size="$big_size" -v b="$rss_brendlum" -v k="$rss_checker" -v c="$rss_cksum" 'BEGIN {
+  printf "peak resident memory on %s: brendlum %.1f MiB (target ≤ 16 MiB), brendlum-check %.1f MiB, cksum %.1f MiB\n", size, b / 1024, k / 1024, c / 1024 }'
 echo
 echo "kernels, speed and ratio to the byte-at-a-time loop (targets at 4 KiB: slice16 ≥ 4×, pclmul ≥ 20×):"
 awk -F, '

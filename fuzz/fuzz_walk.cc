@@ -7,7 +7,10 @@
 //     one stopped;
 //   - the walk prints and writes exactly what the plain reference walk does,
 //     on a file (pread and pwrite) and on a stream without a descriptor
-//     (seek, read, write and flush).
+//     (seek, read, write and flush);
+//   - a walk that only looks (brendlum-check's) writes nothing and prints
+//     the same lines but those of right pages, with "falsch, richtig waere"
+//     for "corrected to", on both.
 //
 // An input that begins with '@' and two bytes d (little-endian) is walked
 // behind whole pages of right checksums that end d bytes before 256 KiB, the
@@ -28,6 +31,7 @@
 
 #include "check_pages.h"
 #include "crc_table.h"
+#include "expected_lines.h"
 #include "memory_stream.h"
 #include "ogg_pages.h"
 #include "reference_walk.h"
@@ -105,7 +109,7 @@ std::string output_of(std::FILE* file, walk_function walk) {
   return text;
 }
 
-struct walk_result {
+struct walked {
   std::string output;
   std::string file;
 };
@@ -114,7 +118,7 @@ struct walk_result {
 // descriptor.
 // With `held_open`, another open of the file keeps the walk from a lease,
 // so that it corrects through a mapping.
-walk_result walk_file(const std::string& content, walk_function walk, bool held_open = false) {
+walked walk_file(const std::string& content, walk_function walk, bool held_open = false) {
   const int fd = memfd_create("fuzz_walk", 0);
   expect(fd >= 0, "memfd_create failed");
   expect(pwrite(fd, content.data(), content.size(), 0) == static_cast<ssize_t>(content.size()), "cannot fill the file");
@@ -122,7 +126,7 @@ walk_result walk_file(const std::string& content, walk_function walk, bool held_
   expect(!held_open || holder >= 0, "cannot open the file a second time");
   std::FILE* file = fdopen(fd, "rb+");
   expect(file != nullptr, "fdopen failed");
-  walk_result result{output_of(file, walk), {}};
+  walked result{output_of(file, walk), {}};
   if (holder >= 0) close(holder);
 
   struct stat st {};
@@ -135,7 +139,7 @@ walk_result walk_file(const std::string& content, walk_function walk, bool held_
 
 // The walk over a file held in a string, behind a stream that has no
 // descriptor.
-walk_result walk_stream(const std::string& content, walk_function walk) {
+walked walk_stream(const std::string& content, walk_function walk) {
   memory_file f{.bytes = content};
   std::FILE* file = open_memory_file(f);
   expect(file != nullptr, "fopencookie failed");
@@ -144,25 +148,27 @@ walk_result walk_stream(const std::string& content, walk_function walk) {
   return {output, f.bytes};
 }
 
+bool look(std::FILE* file, std::FILE* out) { return walk_pages(file, out, walk_mode::look).wrote; }
+
 // The lines a walk over the mended file prints: each correction "chksum=X
 // corrected to Y" becomes "chksum=Y OK"; everything else stays.
 std::string as_mended(const std::string& output) {
-  static const std::string corrected = " corrected to ";
+  static const std::string corrected_to = " corrected to ";
   std::string text;
   std::size_t from = 0;
-  for (std::size_t at; (at = output.find(corrected, from)) != std::string::npos;) {
-    expect(at >= 8 && output.size() - at >= corrected.size() + 8, "malformed correction line");
+  for (std::size_t at; (at = output.find(corrected_to, from)) != std::string::npos;) {
+    expect(at >= 8 && output.size() - at >= corrected_to.size() + 8, "malformed correction line");
     text.append(output, from, at - 8 - from);
-    text.append(output, at + corrected.size(), 8);
+    text.append(output, at + corrected_to.size(), 8);
     text += " OK";
-    from = at + corrected.size() + 8;
+    from = at + corrected_to.size() + 8;
   }
   text.append(output, from);
   return text;
 }
 
 void check_walk(const std::string& file) {
-  const walk_result first = walk_file(file, check_pages);
+  const walked first = walk_file(file, check_pages);
 
   // Only the checksum bytes of whole pages may change, and the size not at all.
   expect(first.file.size() == file.size(), "the walk changed the file's size");
@@ -184,22 +190,27 @@ void check_walk(const std::string& file) {
     expect(stored_crc(first.file, page.start) == right_crc(first.file, page.start, page.size),
            "a whole page was left with a wrong checksum");
 
-  const walk_result second = walk_file(first.file, check_pages);
+  const walked second = walk_file(first.file, check_pages);
   expect(second.file == first.file, "the second walk wrote to the file");
   expect(second.output == as_mended(first.output),
          "the second walk does not report every page OK where the first stopped");
 
-  const walk_result reference = walk_file(file, reference_walk);
+  const walked reference = walk_file(file, reference_walk);
   expect(reference.output == first.output, "the walk prints other lines than the reference walk");
   expect(reference.file == first.file, "the walk leaves other bytes than the reference walk");
 
-  const walk_result held = walk_file(file, check_pages, true);
+  const walked held = walk_file(file, check_pages, true);
   expect(held.output == first.output, "the walk prints other lines without a lease");
   expect(held.file == first.file, "the walk leaves other bytes without a lease");
 
-  const walk_result stream = walk_stream(file, check_pages);
+  const walked stream = walk_stream(file, check_pages);
   expect(stream.output == first.output, "the walk prints other lines on a stream without a descriptor");
   expect(stream.file == first.file, "the walk leaves other bytes on a stream without a descriptor");
+
+  for (const walked& looked : {walk_file(file, look), walk_stream(file, look)}) {
+    expect(looked.file == file, "a look wrote to the file");
+    expect(looked.output == as_looked(first.output), "a look takes another way than the walk that mends");
+  }
 }
 
 }  // namespace

@@ -28,6 +28,10 @@
 // The buffers are the program's own, not taken from the heap: a walk never
 // fails for want of memory once the program runs, so no report of files
 // already mended is lost to it.
+//
+// A walk that only looks (walk_mode::look) takes the same way through the
+// file, page for page, but turns off before the correction: it says which
+// checksum a wrong page should carry, and never writes, nor takes the file.
 
 namespace {
 
@@ -44,6 +48,8 @@ constexpr char not_a_page_text[] =
 constexpr char remote_text[] =
     "Achtung: Datei auf einem Netzwerk- oder FUSE-Dateisystem! Aenderungen von anderen Rechnern oder am "
     "Dateisystem vorbei werden nicht bemerkt.\n";
+// After "chksum=XXXXXXXX" of a wrong page when the walk only looks.
+constexpr char should_be_text[] = " falsch, richtig waere ";
 
 // What one walk holds: the pages read, and the lines not yet printed.
 struct walk_buffers {
@@ -81,9 +87,20 @@ char* put_hex8(char* at, std::uint32_t value) {  // "%8.8X"
   return at;
 }
 
+// How a walk ended, told by its last message.
+walk_end end_of(const char* last) {
+  if (last == nullptr) return walk_end::end_of_file;
+  if (last == not_a_page_text) return walk_end::not_a_page;
+  if (last == partial_page_text) return walk_end::partial_page;
+  if (last == read_error_text) return walk_end::read_error;
+  return walk_end::in_use;
+}
+
 }  // namespace
 
-bool check_pages(std::FILE* file, std::FILE* out) {
+bool check_pages(std::FILE* file, std::FILE* out) { return walk_pages(file, out, walk_mode::mend).wrote; }
+
+walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode) {
   file_guard guard;
   guard.file = file;
   const let_go_at_end let_go(&guard);
@@ -97,6 +114,8 @@ bool check_pages(std::FILE* file, std::FILE* out) {
   std::size_t end = 0;             // bytes read so far end at buf[end]
   bool file_ended = false;         // nothing more to read: end of file, a failed read, or a stop
   std::uint32_t page_number = 1;
+  std::uint64_t pages_checked = 0;
+  std::uint64_t pages_wrong = 0;
 
   char* line_start = nullptr;  // of the current page's line, while it is not printed
   auto print_lines = [&] {
@@ -142,7 +161,17 @@ bool check_pages(std::FILE* file, std::FILE* out) {
   auto finish = [&](const char* last) {
     if (last != nullptr) line = put(line, last);
     print_lines();
-    return wrote;
+    return walk_result{pages_checked, pages_wrong, end_of(last), wrote};
+  };
+  // brendlum numbers a page's line as soon as the page begins, and the number
+  // may be printed before the rest of the page is read. A walk that only
+  // looks prints no line for a right page, so it numbers a line only once it
+  // knows that the page needs one.
+  const bool looks = mode == walk_mode::look;
+  auto number_line = [&] { line = put_page_number(line, page_number); };
+  auto finish_page = [&](const char* last) {
+    if (looks) number_line();
+    return finish(last);
   };
 
   for (;; ++page_number) {
@@ -153,8 +182,8 @@ bool check_pages(std::FILE* file, std::FILE* out) {
       return finish(stopped);
     }
     line_start = line;
-    line = put_page_number(line, page_number);
-    if (std::memcmp(buf + begin, "OggS", 4) != 0) return finish(not_a_page_text);
+    if (!looks) number_line();
+    if (std::memcmp(buf + begin, "OggS", 4) != 0) return finish_page(not_a_page_text);
 
     bool whole = end - begin >= page_fixed_header_size;
     std::size_t header_size = 0;
@@ -168,7 +197,7 @@ bool check_pages(std::FILE* file, std::FILE* out) {
       for (std::size_t i = begin + page_fixed_header_size; i < begin + header_size; ++i) page_size += buf[i];
       whole = have(page_size);
     }
-    if (!whole) return finish(stopped != nullptr ? stopped : partial_page_text);
+    if (!whole) return finish_page(stopped != nullptr ? stopped : partial_page_text);
 
     unsigned char* const page = buf + begin;
     const std::uint32_t stored = load_le32(page + page_crc_offset);
@@ -176,9 +205,17 @@ bool check_pages(std::FILE* file, std::FILE* out) {
                    static_cast<std::int32_t>(page_size - header_size)};
     write_page_crc(&view);
     const std::uint32_t computed = load_le32(page + page_crc_offset);
+    ++pages_checked;
 
     if (stored == computed) {
-      line = put(put_hex8(put(line, "chksum="), stored), " OK\n");
+      if (!looks) line = put(put_hex8(put(line, "chksum="), stored), " OK\n");
+      begin += page_size;
+      continue;
+    }
+    ++pages_wrong;
+    if (looks) {
+      number_line();
+      line = put(put_hex8(put(put_hex8(put(line, "chksum="), stored), should_be_text), computed), "\n");
       begin += page_size;
       continue;
     }

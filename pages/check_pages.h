@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 // Walks the Ogg pages of `file` from its first byte, one after the other,
@@ -8,8 +9,38 @@
 // gets the right one written over its four checksum bytes; nothing else in
 // the file is ever written. The walk ends at the end of the file, at the
 // first page start without "OggS", at a page the file holds only in part, at
-// a failed read, or when another program changes the file (file_guard.h). `file` must be open for reading and writing in binary mode
-// (on Windows so that nobody else may write it); the caller closes it.
-// Returns true when a correction was written, so that the caller knows to
-// check that closing the file succeeds.
+// a failed read, or when another program changes the file (file_guard.h).
+// `file` must be open for reading and writing in binary mode (on Windows so
+// that nobody else may write it); the caller closes it. Returns true when a
+// correction was written, so that the caller knows to check that closing the
+// file succeeds.
 bool check_pages(std::FILE* file, std::FILE* out = stdout);
+
+// What the walk does with the pages it finds.
+enum class walk_mode {
+  mend,  // check_pages: a line for every page, and every wrong checksum mended
+  look,  // a line only for each wrong page, with the checksum it should carry:
+         // "... Page N: chksum=XXXXXXXX falsch, richtig waere YYYYYYYY". The
+         // file is never written nor taken (file_guard.h), so it may be open
+         // for reading only.
+};
+
+// How a walk ended.
+enum class walk_end {
+  end_of_file,   // after whole pages (and at most four bytes more)
+  not_a_page,    // at a page start without "OggS"
+  partial_page,  // inside a page: the file ends there
+  read_error,    // at a failed read
+  in_use,        // another program changed the file (mend only)
+};
+
+struct walk_result {
+  std::uint64_t pages_checked;  // whole pages whose checksum was compared
+  std::uint64_t pages_wrong;    // of those, the ones whose checksum was wrong
+  walk_end end;
+  bool wrote;  // a correction was written
+};
+
+// The walk of check_pages, in either mode, on the same pages and with the
+// same page numbers and endings.
+walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode);

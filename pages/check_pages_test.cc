@@ -9,68 +9,9 @@
 #include "expected_lines.h"
 #include "files.h"
 #include "ogg_pages.h"
+#include "walk_cases.h"
 
 namespace {
-
-struct walk_case {
-  const char* name;
-  std::string file;      // as it lies on disk before the walk
-  std::string expected;  // what the walk prints
-  std::string after;     // the file after the walk
-};
-
-std::vector<walk_case> walk_cases() {
-  const std::string a = make_page({10, 20}, 1, 0, 1);
-  const std::string b = make_page({255, 255, 3}, 1, 1, 2);
-  const std::string c = make_page({}, 2, 0, 3);  // n = 0: 27 bytes
-  const std::string d = make_page({0, 0, 0}, 2, 1, 4);
-  const std::string big = make_page(std::vector<int>(255, 255), 3, 5, 5);
-  const std::string big_bad = spoil_checksum(big, 3);
-  const std::string b_bad = spoil_checksum(b, 0);
-  const std::string c_bad = spoil_checksum(c, 2);
-
-  std::vector<walk_case> cases = {
-      {"empty file", "", "", ""},
-      {"four bytes", "OggS", "", "OggS"},
-      {"not an Ogg file", "RIFF....WAVE", page_line(1, not_a_page), "RIFF....WAVE"},
-      {"all right", a + b + c, ok(1, a) + ok(2, b) + ok(3, c), a + b + c},
-      {"one wrong", a + b_bad + c, ok(1, a) + corrected(2, b_bad, b) + ok(3, c), a + b + c},
-      {"empty pages, wrong", c_bad + d, corrected(1, c_bad, c) + ok(2, d), c + d},
-      {"largest page, wrong", big_bad + a, corrected(1, big_bad, big) + ok(2, a), big + a},
-      {"two streams interleaved", a + c + b + d, ok(1, a) + ok(2, c) + ok(3, b) + ok(4, d), a + c + b + d},
-      {"junk after the last page", b_bad + "junk!", corrected(1, b_bad, b) + page_line(2, not_a_page), b + "junk!"},
-      {"junk after a wrong page is left", a + "xxxxx" + b_bad, ok(1, a) + page_line(2, not_a_page),
-       a + "xxxxx" + b_bad},
-      {"ends in the header", a + b_bad.substr(0, 26), ok(1, a) + page_line(2, partial_page), a + b_bad.substr(0, 26)},
-      {"ends after five bytes of a header", a + b_bad.substr(0, 5), ok(1, a) + page_line(2, partial_page),
-       a + b_bad.substr(0, 5)},
-      {"ends in the segment table", a + b_bad.substr(0, 29), ok(1, a) + page_line(2, partial_page),
-       a + b_bad.substr(0, 29)},
-      {"ends in the body", a + b_bad.substr(0, b.size() - 1), ok(1, a) + page_line(2, partial_page),
-       a + b_bad.substr(0, b.size() - 1)},
-  };
-  for (int tail = 1; tail <= 4; ++tail) {
-    const std::string bytes = std::string("OggS").substr(0, static_cast<std::size_t>(tail));
-    cases.push_back({"a tail of 1 to 4 bytes", a + b_bad + bytes, ok(1, a) + corrected(2, b_bad, b), a + b + bytes});
-  }
-
-  // Enough largest pages to cross several read blocks, every third wrong, and
-  // one cut short in the last.
-  walk_case many{"pages across many read blocks", "", "", ""};
-  for (int i = 0; i < 30; ++i) {
-    const std::string good = make_page(i % 2 != 0 ? std::vector<int>(255, 255) : std::vector<int>(100, 255), 4,
-                                       static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i));
-    const std::string lying = i % 3 == 0 ? spoil_checksum(good, i % 4) : good;
-    many.file += lying;
-    many.after += good;
-    many.expected += i % 3 == 0 ? corrected(i + 1, lying, good) : ok(i + 1, good);
-  }
-  many.file += big_bad.substr(0, 40000);
-  many.after += big_bad.substr(0, 40000);
-  many.expected += page_line(31, partial_page);
-  cases.push_back(many);
-  return cases;
-}
 
 TEST(check_pages, walks_and_repairs) {
   const std::string dir = make_temp_dir();
@@ -93,6 +34,27 @@ TEST(check_pages, second_walk_finds_every_page_right) {
     const std::string second = walk_file(path, check_pages);
     ASSERT_EQ(std::count(first.begin(), first.end(), '\n'), std::count(second.begin(), second.end(), '\n')) << c.name;
     EXPECT_EQ(second.find("corrected"), std::string::npos) << c.name;
+  }
+}
+
+// A walk that only looks goes the same way, on a file open for reading
+// alone: the same page numbers and endings, a line only for each wrong page,
+// and not a byte written.
+TEST(check_pages, a_look_takes_the_same_walk_and_writes_nothing) {
+  const std::string dir = make_temp_dir();
+  for (const walk_case& c : walk_cases()) {
+    const std::string path = dir + "/file.ogg";
+    write_file(path, c.file);
+    walk_result result{};
+    EXPECT_EQ(look_at_file(path, &result), as_looked(c.expected)) << c.name;
+    EXPECT_EQ(result.pages_checked, occurrences(c.expected, "chksum=")) << c.name;
+    EXPECT_EQ(result.pages_wrong, occurrences(c.expected, " corrected to ")) << c.name;
+    const walk_end end = c.expected.find(not_a_page) != std::string::npos     ? walk_end::not_a_page
+                         : c.expected.find(partial_page) != std::string::npos ? walk_end::partial_page
+                                                                              : walk_end::end_of_file;
+    EXPECT_EQ(result.end, end) << c.name;
+    EXPECT_FALSE(result.wrote) << c.name;
+    EXPECT_EQ(read_file(path), c.file) << c.name;
   }
 }
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The real walk against the plain reference walk on random files: pages of
 // every shape, wrong checksums, random tails, cuts and stray bytes. Both must
-// print the same and leave the same bytes.
+// print the same and leave the same bytes. A walk that only looks must take
+// the same way, print the same but for the right pages' lines, and leave
+// every byte.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "check_pages.h"
+#include "expected_lines.h"
 #include "files.h"
 #include "ogg_pages.h"
 #include "reference_walk.h"
@@ -58,6 +61,9 @@ TEST(differential, real_walk_matches_the_reference) {
     std::mt19937 rng(seed);
     const std::string file = random_file(rng);
     write_file(dir + "/real", file);
+    write_file(dir + "/reference", file);
+    ASSERT_EQ(look_at_file(dir + "/real"), as_looked(walk_file(dir + "/reference", reference_walk))) << "seed " << seed;
+    ASSERT_EQ(read_file(dir + "/real"), file) << "seed " << seed;
     write_file(dir + "/reference", file);
     const std::string real_out = walk_file(dir + "/real", check_pages);
     const std::string reference_out = walk_file(dir + "/reference", reference_walk);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Names beyond ASCII: the program opens the very file the user named, and
-// prints the name as argv delivered it.
+// Names beyond ASCII: brendlum and brendlum-check open the very file the user
+// named, and print the name as argv delivered it.
 //
 // On Linux argv holds the name's bytes as they are (here UTF-8). On Windows
 // argv holds it in the ANSI code page, which replaces what it lacks by '?' or
@@ -60,22 +60,29 @@ TEST(file_names, a_name_opens_the_file_it_names_and_is_printed_as_argv_holds_it)
   const std::string good = make_page({100, 3}, 1, 0, 1);
   const std::string right = make_page({255, 40}, 1, 1, 2);
   const std::string wrong = spoil_checksum(right, 1);
-  // What the narrow name of the full-width one would open instead.
-  write_file(dir + "/test.ogg", good + wrong);
+  // What the narrow name of the full-width one would open instead: a file
+  // of one page.
+  write_file(dir + "/test.ogg", good);
 
   std::vector<std::string> args;
   std::string expected;
+  std::string looked;  // by brendlum-check
   for (const name_case& c : cases) {
     if (c.exists) write_file(dir + "/" + c.on_disk, good + wrong);
     args.emplace_back(c.on_disk);
     const std::string printed = windows ? c.cp1252 : c.on_disk;
     if (c.exists) {
       expected += examining(printed) + ok(1, good) + corrected(2, wrong, right);
+      looked += examining(printed) + should_be(2, wrong, right) + closing(printed, 2, 1);
     } else {
       expected += cannot_open(printed);
+      looked += cannot_open(printed) + "\n";
     }
   }
 
+  int status = -1;
+  EXPECT_EQ(run_checker(args, dir, &status), with_line_breaks(looked));
+  EXPECT_EQ(status, 2);
   EXPECT_EQ(walks(args, dir), with_line_breaks(expected));
 
   for (const name_case& c : cases) {
@@ -83,7 +90,7 @@ TEST(file_names, a_name_opens_the_file_it_names_and_is_printed_as_argv_holds_it)
       EXPECT_TRUE(read_file(dir + "/" + c.on_disk) == good + right) << c.cp1252 << " was not corrected";
     }
   }
-  EXPECT_TRUE(read_file(dir + "/test.ogg") == good + wrong) << "test.ogg was written, though not named";
+  EXPECT_TRUE(read_file(dir + "/test.ogg") == good) << "test.ogg was written, though not named";
 }
 
 // A deep music folder: names past 300 characters, relative and absolute, in

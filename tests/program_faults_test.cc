@@ -18,7 +18,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,26 +26,9 @@
 #include "files.h"
 #include "ogg_pages.h"
 #include "run_program.h"
+#include "tmpfs_mount.h"
 
 namespace {
-
-// A tmpfs mounted for one test and taken away after it.
-struct tmpfs_mount {
-  std::string path;
-  bool mounted = false;
-  std::string why_not;
-
-  tmpfs_mount(std::string where, const char* options) : path(std::move(where)) {
-    mkdir(path.c_str(), 0755);
-    mounted = mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options) == 0;
-    if (!mounted) why_not = std::strerror(errno);
-  }
-  ~tmpfs_mount() {
-    if (mounted) umount2(path.c_str(), MNT_DETACH);
-  }
-  tmpfs_mount(const tmpfs_mount&) = delete;
-  tmpfs_mount& operator=(const tmpfs_mount&) = delete;
-};
 
 // Sets an environment variable for the length of a scope.
 struct scoped_env {
@@ -258,8 +240,7 @@ TEST_F(program_faults, a_file_on_a_read_only_file_system_is_not_opened) {
   const tmpfs_mount read_only(dir + "/ro", "size=64k");
   if (!read_only.mounted) GTEST_SKIP() << "cannot mount a tmpfs here: " << read_only.why_not;
   write_file(read_only.path + "/a.ogg", good + wrong);
-  ASSERT_EQ(mount(nullptr, read_only.path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr), 0)
-      << std::strerror(errno);
+  ASSERT_EQ(read_only.make_read_only(), "");
   EXPECT_EQ(run_then_next({"ro/a.ogg"}), with_line_breaks(banner + cannot_open("ro/a.ogg")));
   EXPECT_EQ(read_file(read_only.path + "/a.ogg"), good + wrong);
 }

@@ -1,23 +1,19 @@
 // SPDX-License-Identifier: MIT
-// Files made by real encoders, with some page checksums spoilt: the program
-// must give back the encoder's bytes exactly, and a second run finds every
-// page right.
+// Files made by real encoders, with some page checksums spoilt: brendlum must
+// give back the encoder's bytes exactly, and a second run finds every page
+// right. brendlum-check, before and after, names the same pages and the
+// encoder's checksums, and writes nothing.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "expected_lines.h"
 #include "files.h"
 #include "ogg_pages.h"
 #include "run_program.h"
 
 namespace {
-
-std::size_t count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 TEST(real_files, spoilt_checksums_are_restored_to_the_encoders_bytes) {
   const std::string dir = make_temp_dir();
@@ -35,15 +31,27 @@ TEST(real_files, spoilt_checksums_are_restored_to_the_encoders_bytes) {
     write_file(dir + "/" + name, spoilt);
 
     int status = -1;
+    const std::string looked = run_checker({name}, dir, &status);
+    EXPECT_EQ(status, 1) << name;
+    EXPECT_TRUE(read_file(dir + "/" + name) == spoilt) << name << " was changed by the check";
+
     const std::string first = run_program({name}, dir, &status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(count(first, "corrected to"), (pages.size() + 1) / 2) << name;
-    EXPECT_EQ(count(first, " OK"), pages.size() / 2) << name;
+    // The same walk: brendlum's lines after its banner, as the check words them.
+    const std::size_t walk_at = first.find(with_line_breaks(examining(name)));
+    ASSERT_NE(walk_at, std::string::npos) << first;
+    EXPECT_EQ(looked,
+              as_looked(first.substr(walk_at)) + with_line_breaks(closing(name, pages.size(), (pages.size() + 1) / 2)))
+        << name;
+    EXPECT_EQ(occurrences(first, "corrected to"), (pages.size() + 1) / 2) << name;
+    EXPECT_EQ(occurrences(first, " OK"), pages.size() / 2) << name;
     EXPECT_TRUE(read_file(dir + "/" + name) == original) << name << " differs from the encoder's bytes";
 
     const std::string second = run_program({name}, dir, &status);
-    EXPECT_EQ(count(second, " OK"), pages.size()) << name;
-    EXPECT_EQ(count(second, "corrected"), 0u) << name;
+    EXPECT_EQ(occurrences(second, " OK"), pages.size()) << name;
+    EXPECT_EQ(occurrences(second, "corrected"), 0u) << name;
+    EXPECT_EQ(run_checker({name}, dir, &status), with_line_breaks(examining(name) + closing(name, pages.size(), 0)));
+    EXPECT_EQ(status, 0) << name;
   }
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The README's first command: the shipped sample, copied and run twice. The
-// first run corrects exactly the pages whose checksums are wrong (its first
-// three) and gives back the encoder's bytes; the second finds every page OK.
+// The README's first command: the shipped sample, copied, looked at, mended
+// and looked at again. The look names exactly the pages whose checksums are
+// wrong (its first three) and writes nothing; brendlum corrects them and
+// gives back the encoder's bytes; the second look finds every page right.
 
 #include <gtest/gtest.h>
 
@@ -25,36 +26,43 @@ std::string with_right_crc(std::string page) {
   return page;
 }
 
-TEST(sample, first_run_corrects_the_spoilt_pages_and_the_second_finds_all_ok) {
+TEST(sample, look_mend_look) {
   const std::string sample = read_file(BRENDLUM_SAMPLE);
   const std::vector<page_span> pages = whole_pages(sample);
   ASSERT_EQ(pages.size(), 5u);
   ASSERT_EQ(pages.back().start + pages.back().size, sample.size()) << "something follows the pages";
 
-  std::string first = examining("sample.ogg");
-  std::string second = first;
+  std::string look = examining("sample.ogg");
+  std::string mend = look;
   std::string mended;
   std::vector<int> spoilt;
   for (std::size_t i = 0; i < pages.size(); ++i) {
     const int number = static_cast<int>(i) + 1;
     const std::string page = sample.substr(pages[i].start, pages[i].size);
     const std::string right = with_right_crc(page);
-    if (page != right) spoilt.push_back(number);
-    first += page == right ? ok(number, page) : corrected(number, page, right);
-    second += ok(number, right);
+    if (page != right) {
+      spoilt.push_back(number);
+      look += should_be(number, page, right);
+    }
+    mend += page == right ? ok(number, page) : corrected(number, page, right);
     mended += right;
   }
   EXPECT_EQ(spoilt, (std::vector<int>{1, 2, 3})) << "the README says the first three pages are wrong";
+  look += closing("sample.ogg", 5, 3);
 
   const std::string dir = make_temp_dir();
   write_file(dir + "/sample.ogg", sample);
   int status = -1;
-  EXPECT_EQ(run_program({"sample.ogg"}, dir, &status), with_line_breaks(banner + first));
+  EXPECT_EQ(run_checker({"sample.ogg"}, dir, &status), with_line_breaks(look));
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(read_file(dir + "/sample.ogg") == sample) << "the look changed the file";
+  EXPECT_EQ(run_program({"sample.ogg"}, dir, &status), with_line_breaks(banner + mend));
   EXPECT_EQ(status, 0);
-  EXPECT_TRUE(read_file(dir + "/sample.ogg") == mended) << "the first run did not give back the encoder's bytes";
-  EXPECT_EQ(run_program({"sample.ogg"}, dir, &status), with_line_breaks(banner + second));
+  EXPECT_TRUE(read_file(dir + "/sample.ogg") == mended) << "brendlum did not give back the encoder's bytes";
+  EXPECT_EQ(run_checker({"sample.ogg"}, dir, &status),
+            with_line_breaks(examining("sample.ogg") + closing("sample.ogg", 5, 0)));
   EXPECT_EQ(status, 0);
-  EXPECT_TRUE(read_file(dir + "/sample.ogg") == mended) << "the second run changed the file";
+  EXPECT_TRUE(read_file(dir + "/sample.ogg") == mended) << "the second look changed the file";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "ogg_pages.h"
@@ -38,4 +39,48 @@ inline std::string corrected(int number, const std::string& wrong, const std::st
 inline std::string failed(int number, const std::string& wrong, const std::string& right) {
   return page_line(number, "chksum=" + hex8(stored_crc(wrong)) + " falsch, Korrektur auf " + hex8(stored_crc(right)) +
                                " fehlgeschlagen!\n");
+}
+
+// brendlum-check's words.
+
+// `wrong` found wrong, and the checksum of `right` named as the one it should
+// carry.
+inline std::string should_be(int number, const std::string& wrong, const std::string& right) {
+  return page_line(number,
+                   "chksum=" + hex8(stored_crc(wrong)) + " falsch, richtig waere " + hex8(stored_crc(right)) + "\n");
+}
+// The closing line of a file.
+inline std::string closing(const std::string& name, std::uint64_t checked, std::uint64_t wrong) {
+  return name + ": " + std::to_string(checked) + (checked == 1 ? " Seite" : " Seiten") + " geprueft, " +
+         std::to_string(wrong) + " falsch\n";
+}
+
+// What brendlum-check prints for the pages of a file for which brendlum
+// prints `mended`: the same lines but for those of right pages, which it
+// leaves out, and with "falsch, richtig waere" for "corrected to". Lines may
+// end in LF or CR LF.
+inline std::string as_looked(const std::string& mended) {
+  static const std::string corrected_to = " corrected to ";
+  std::string looked;
+  for (std::size_t from = 0; from < mended.size();) {
+    std::size_t end = mended.find('\n', from);
+    end = end == std::string::npos ? mended.size() : end + 1;
+    std::string line = mended.substr(from, end - from);
+    from = end;
+    const std::size_t size = line.size();
+    if ((size >= 4 && line.compare(size - 4, 4, " OK\n") == 0) ||
+        (size >= 5 && line.compare(size - 5, 5, " OK\r\n") == 0))
+      continue;
+    if (const std::size_t at = line.find(corrected_to); at != std::string::npos)
+      line.replace(at, corrected_to.size(), " falsch, richtig waere ");
+    looked += line;
+  }
+  return looked;
+}
+
+// How many times `what` occurs in `text`.
+inline std::size_t occurrences(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
 }

@@ -61,14 +61,22 @@ std::string read_file(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+namespace {
+
+std::string text_of(std::FILE* out) {
+  std::rewind(out);
+  std::string text;
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, out)) > 0;) text.append(chunk, n);
+  return text;
+}
+
+}  // namespace
+
 std::string walk_stream(std::FILE* file, bool (*walk)(std::FILE*, std::FILE*)) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::tmpfile(), std::fclose);
   walk(file, out.get());
-  std::rewind(out.get());
-  std::string text;
-  char chunk[4096];
-  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, out.get())) > 0;) text.append(chunk, n);
-  return text;
+  return text_of(out.get());
 }
 
 std::string walk_file(const std::string& path, bool (*walk)(std::FILE*, std::FILE*)) {
@@ -78,4 +86,16 @@ std::string walk_file(const std::string& path, bool (*walk)(std::FILE*, std::FIL
     return {};
   }
   return walk_stream(file.get(), walk);
+}
+
+std::string look_at_file(const std::string& path, walk_result* result) {
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!file) {
+    ADD_FAILURE() << "cannot open " << path;
+    return {};
+  }
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::tmpfile(), std::fclose);
+  const walk_result walked = walk_pages(file.get(), out.get(), walk_mode::look);
+  if (result != nullptr) *result = walked;
+  return text_of(out.get());
 }

@@ -15,21 +15,40 @@ void append_words(std::vector<std::string>& words, const char* text) {
   for (std::string word; in >> word;) words.push_back(word);
 }
 
-}  // namespace
-
-std::vector<std::string> program_command() {
+// The command named in the environment variable `variable`, or `built`
+// behind the emulator.
+std::vector<std::string> command_of(const char* variable, const char* built) {
   std::vector<std::string> words;
-  if (const char* command = std::getenv("BRENDLUM_UNDER_TEST"); command != nullptr && *command != '\0') {
+  if (const char* command = std::getenv(variable); command != nullptr && *command != '\0') {
     append_words(words, command);
   } else {
     append_words(words, BRENDLUM_EMULATOR);
-    words.emplace_back(BRENDLUM_EXE);
+    words.emplace_back(built);
   }
   return words;
 }
 
+}  // namespace
+
+std::vector<std::string> program_command() { return command_of("BRENDLUM_UNDER_TEST", BRENDLUM_EXE); }
+
+std::vector<std::string> checker_command() { return command_of("BRENDLUM_CHECK_UNDER_TEST", BRENDLUM_CHECK_EXE); }
+
+bool checker_is_built_here() {
+  const char* command = std::getenv("BRENDLUM_CHECK_UNDER_TEST");
+  return command == nullptr || *command == '\0';
+}
+
 std::string run_program(const std::vector<std::string>& args, const std::string& directory, int* status) {
-  std::vector<std::string> words = program_command();
+  return run_command(program_command(), args, directory, status);
+}
+
+std::string run_checker(const std::vector<std::string>& args, const std::string& directory, int* status) {
+  return run_command(checker_command(), args, directory, status);
+}
+
+std::string run_command(std::vector<std::string> words, const std::vector<std::string>& args,
+                        const std::string& directory, int* status) {
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());

@@ -14,11 +14,24 @@
 // lines end in CR LF.
 std::string run_program(const std::vector<std::string>& args, const std::string& directory, int* status);
 
+// The same for brendlum-check: the one built beside the tests, unless
+// BRENDLUM_CHECK_UNDER_TEST names another command.
+std::string run_checker(const std::vector<std::string>& args, const std::string& directory, int* status);
+
+// The same for any command, given as its words.
+std::string run_command(std::vector<std::string> words, const std::vector<std::string>& args,
+                        const std::string& directory, int* status);
+
 // The words that start the program under test: BRENDLUM_UNDER_TEST's, or the
 // program built beside the tests, behind the emulator that runs it when it was
 // cross-built for another architecture (BRENDLUM_EMULATOR, such as
 // "qemu-aarch64-static -L /usr/aarch64-linux-gnu"; empty otherwise).
 std::vector<std::string> program_command();
+// The words that start brendlum-check, in the same way.
+std::vector<std::string> checker_command();
+// True when the checker under test is the Linux program built beside the
+// tests, not another command named by BRENDLUM_CHECK_UNDER_TEST.
+bool checker_is_built_here();
 
 // A text with "\n" line breaks as the program under test writes it.
 std::string with_line_breaks(const std::string& text);

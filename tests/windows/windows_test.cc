@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // What the Windows build has of its own, run on Windows or under Wine: the
 // checksum kernels as MinGW compiles them, the run-time choice among them,
-// the way a named file is opened (long names, sharing), and the program
-// started with a file held by another or with no standard handles.
+// the way a named file is opened (long names, sharing) by brendlum and by
+// brendlum-check, and the programs started with a file held by another, with
+// no standard handles, or with standard output into a named file.
 
 #include <windows.h>
 
@@ -288,6 +289,34 @@ void a_file_held_for_writing_is_not_opened(const std::string& dir) {
   DeleteFileA(path.c_str());
 }
 
+// brendlum-check opens a file for reading alone and shares it for everything:
+// a file that another program holds open for writing opens, and while it is
+// open others may write, rename and delete it.
+void a_file_to_check_is_kept_from_nobody(const std::string& dir) {
+  const std::string path = dir + "\\checked.ogg";
+  write_file(path, "OggS\r\n\x1A");
+  const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  {
+    const handle_ptr writer(open_handle(path, GENERIC_WRITE, all));
+    const file_ptr file(open_file_to_read(1, path.c_str()));
+    check(file != nullptr, "a file held for writing opens to be checked");
+    if (!file) return;
+    check(open_error(path, GENERIC_WRITE, all) == 0, "another program can write a file being checked");
+    check(open_error(path, DELETE, all) == 0, "another program can delete or rename a file being checked");
+    char bytes[8] = {};
+    check(std::fread(bytes, 1, 8, file.get()) == 7 && std::memcmp(bytes, "OggS\r\n\x1A", 7) == 0,
+          "the stream to check reads the bytes untranslated");
+  }
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+  check(file_ptr(open_file_to_read(1, path.c_str())) != nullptr, "a read-only file opens to be checked");
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileA(path.c_str());
+  const std::string missing = dir + "\\missing.ogg";
+  check(file_ptr(open_file_to_read(1, missing.c_str())) == nullptr && !exists(missing),
+        "a missing file is neither opened to be checked nor created");
+  check(file_ptr(open_file_to_read(1, dir.c_str())) == nullptr, "a directory is not opened to be checked");
+}
+
 // A name that is no file to rewrite gives no stream, and nothing is created.
 // (A read-only file is refused too, but not under Wine run as root.)
 void what_cannot_be_rewritten_is_not_opened(const std::string& dir) {
@@ -380,8 +409,47 @@ void closed_standard_handles_never_reach_a_named_file(const std::string& exe, co
   }
 }
 
-// brendlum.exe: `named` when given, or the one beside this test.
-std::string program_path(const char* named) {
+// brendlum-check.exe, given a file that another program holds open for
+// writing, checks it and leaves it as it is. With its standard output
+// appended to one of the named files (`>>named.ogg`), it writes not a byte
+// there and ends with status 2.
+void the_checker_reads_a_file_held_for_writing(const std::string& check_exe, const std::string& dir) {
+  const std::string good = make_page({100, 3}, 1, 0, 1);
+  const std::string right = make_page({255, 40}, 1, 1, 2);
+  const std::string wrong = spoil_checksum(right, 3);
+  write_file(dir + "\\held.ogg", good + wrong);
+  const std::string out_path = dir + "\\out.txt";
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  long code = -1;
+  {
+    const handle_ptr writer(open_handle(dir + "\\held.ogg", GENERIC_WRITE, all));
+    const HANDLE out_handle = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    const handle_ptr out(out_handle == INVALID_HANDLE_VALUE ? nullptr : out_handle);
+    code = run_brendlum(check_exe, dir, "held.ogg", nullptr, out.get(), out.get());
+  }
+  check(code == 1, "brendlum-check.exe ran and exited with 1, not " + std::to_string(code));
+  const std::string printed = read_file(out_path);
+  check(printed == crlf(examining("held.ogg") + should_be(2, wrong, right) + closing("held.ogg", 2, 1)),
+        "brendlum-check.exe printed:\n" + printed);
+  check(read_file(dir + "\\held.ogg") == good + wrong, "the file held for writing was left as it was");
+
+  {
+    const HANDLE append = CreateFileA((dir + "\\held.ogg").c_str(), FILE_APPEND_DATA, all, &inheritable, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const handle_ptr out(append == INVALID_HANDLE_VALUE ? nullptr : append);
+    code = run_brendlum(check_exe, dir, "held.ogg", nullptr, out.get(), nullptr);
+  }
+  check(code == 2, "brendlum-check.exe with its output into the named file exited with 2, not " + std::to_string(code));
+  check(read_file(dir + "\\held.ogg") == good + wrong, "the report went into the named file");
+  DeleteFileA((dir + "\\held.ogg").c_str());
+  DeleteFileA(out_path.c_str());
+}
+
+// `program` (brendlum.exe or brendlum-check.exe): `named` when given, or the
+// one beside this test.
+std::string program_path(const char* named, const char* program) {
   std::string name;
   if (named != nullptr) {
     name = named;
@@ -389,7 +457,7 @@ std::string program_path(const char* named) {
     char self[MAX_PATH + 1];
     name.assign(self, GetModuleFileNameA(nullptr, self, sizeof self));
     name.resize(name.find_last_of("\\/") + 1);
-    name += "brendlum.exe";
+    name += program;
   }
   // Absolute, as the child runs elsewhere: under Wine a Linux path names a
   // file on the current drive, which maps to the Linux root.
@@ -400,11 +468,13 @@ std::string program_path(const char* named) {
 
 }  // namespace
 
-// windows_test [BRENDLUM_EXE]
+// windows_test [BRENDLUM_EXE [BRENDLUM_CHECK_EXE]]
 int main(int argc, char* argv[]) {
   kernels_agree_with_the_definition();
   the_fastest_kernel_is_chosen();
-  const std::string exe = program_path(argc > 1 ? argv[1] : nullptr);  // before the current directory moves
+  // Before the current directory moves.
+  const std::string exe = program_path(argc > 1 ? argv[1] : nullptr, "brendlum.exe");
+  const std::string check_exe = program_path(argc > 2 ? argv[2] : nullptr, "brendlum-check.exe");
   char here[MAX_PATH + 1];
   const DWORD here_size = GetCurrentDirectoryA(sizeof here, here);
   // Relative names below are relative to this directory.
@@ -415,11 +485,14 @@ int main(int argc, char* argv[]) {
   others_may_read_a_held_file_but_not_write_it(dir);
   a_file_held_for_writing_is_not_opened(dir);
   what_cannot_be_rewritten_is_not_opened(dir);
+  a_file_to_check_is_kept_from_nobody(dir);
   check(exists(exe), "brendlum.exe is at " + exe);
   if (exists(exe)) {
     the_program_leaves_a_file_held_for_writing_alone(exe, dir);
     closed_standard_handles_never_reach_a_named_file(exe, dir);
   }
+  check(exists(check_exe), "brendlum-check.exe is at " + check_exe);
+  if (exists(check_exe)) the_checker_reads_a_file_held_for_writing(check_exe, dir);
   SetCurrentDirectoryA(std::string(here, here_size).c_str());
   remove_tree(wide(dir));
   std::printf("%d passed, %d failed\n", checks_passed, checks_failed);

@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+#include "check_run.h"
+
+#if defined(__MINGW32__)
+// Every argument is a file name, taken as it is: no wildcard expansion by the
+// MinGW runtime (see main.cc).
+extern "C" {
+int _dowildcard = 0;
+}
+#endif
+
+int main(int argc, char* argv[]) { return check_run(argc, argv); }

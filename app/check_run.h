@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// brendlum-check: each named file walked as brendlum walks it, read only and
+// never written, with a line for each wrong page and a closing line for each
+// file; the usage text when no file is named. Returns the exit status:
+//   0  every named file was read to its end, and every page is right;
+//   1  a page is wrong, or a file ends inside a page, holds something other
+//      than pages, or has no page at all;
+//   2  a file cannot be opened or read, or the report cannot be written
+//      (then the run ends at once). 2 wins over 1.
+int check_run(int argc, char* argv[]);

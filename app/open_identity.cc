@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+#include "open_identity.h"
+
+#if defined(_WIN32)
+
+#include <io.h>
+#include <windows.h>
+
+#include <cstdint>
+
+namespace {
+
+// The volume and the file's index on it, which no other file shares.
+file_identity identity_of_handle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr || GetFileType(handle) != FILE_TYPE_DISK ||
+      GetFileInformationByHandle(handle, &information) == 0) {
+    return {false, 0, 0};
+  }
+  return {true, information.dwVolumeSerialNumber,
+          static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow};
+}
+
+}  // namespace
+
+file_identity identity_of_open(std::FILE* file) {
+  return identity_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))));
+}
+
+file_identity identity_of_output(int fd) { return identity_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(fd))); }
+
+#else
+
+file_identity identity_of_open(std::FILE* file) { return identity_of(file); }
+
+file_identity identity_of_output(int fd) { return regular_file_of(fd); }
+
+#endif
