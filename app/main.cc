@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "console_wait.h"
 #include "run.h"
 
 #if defined(__MINGW32__)
@@ -10,4 +11,8 @@ int _dowildcard = 0;
 }
 #endif
 
-int main(int argc, char* argv[]) { return run(argc, argv); }
+int main(int argc, char* argv[]) {
+  const int status = run(argc, argv);
+  wait_for_key_in_own_console();
+  return status;
+}

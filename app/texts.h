@@ -41,3 +41,7 @@ inline constexpr char replaced_text[] =
     "Datei wurde waehrend der Untersuchung ersetzt! Die Korrekturen oben gingen an die alte Datei.\n";
 // On standard error, when a file cannot be opened for want of memory.
 inline constexpr char out_of_memory_text[] = "Zu wenig Speicher! Nicht jede Datei wurde untersucht.\n";
+
+// On Windows, at the end of a run whose console window is its own (see
+// console_wait.h), before the program waits for a key.
+inline constexpr char wait_for_key_text[] = "\nFertig. Zum Schliessen des Fensters eine Taste druecken.";

@@ -1,0 +1,251 @@
+// SPDX-License-Identifier: MIT
+// The program on a terminal of its own, as a user meets it. The Linux build
+// never waits for a key. brendlum.exe, run under Wine (BRENDLUM_UNDER_TEST),
+// gets a console of its own from a terminal that no Windows program shares,
+// as from Explorer on Windows: there it waits for a key once every file is
+// walked and closed, and only there; started from cmd or a batch script, or
+// with its report or its input elsewhere than the console, it does not.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "expected_lines.h"
+#include "files.h"
+#include "ogg_pages.h"
+#include "run_program.h"
+
+namespace {
+
+const std::string wait_for_key_text = "Fertig. Zum Schliessen des Fensters eine Taste druecken.";
+
+bool program_is_windows() {
+  const std::vector<std::string> command = program_command();
+  const std::string& program = command.back();
+  return program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
+}
+
+// A Linux path as Wine's drive Z: gives it to a Windows program.
+std::string windows_path(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return "Z:" + path;
+}
+
+// What a terminal shows of `text`, with the spaces left out: Wine's console
+// draws on a terminal with escape sequences, and moves the cursor in place of
+// writing a space.
+std::string shown(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == 0x1B && i + 1 < text.size() && text[i + 1] == '[') {  // CSI ... final byte
+      i += 2;
+      while (i < text.size() && (text[i] < 0x40 || text[i] > 0x7E)) ++i;
+    } else if (c == 0x1B && i + 1 < text.size() && text[i + 1] == ']') {  // OSC ... BEL
+      while (i < text.size() && text[i] != '\a') ++i;
+    } else if (!std::isspace(c)) {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+enum class report_to { terminal, pipe, file };
+
+struct terminal_run {
+  std::string screen;        // what the terminal showed, as shown() gives it
+  std::string report;        // what went to the pipe or the file
+  bool waited = false;       // it asked for a key and was still running
+  std::string file_at_wait;  // the named file's bytes while it waited
+  int status = -1;           // exit status; -1 when it did not end on its own
+};
+
+// Runs `command` in `dir` on a new terminal, standard output going to
+// `output`, standard input the terminal or /dev/null. When the wait-for-key
+// line appears and the program still runs a moment later, it is sent a key.
+terminal_run run_on_terminal(const std::vector<std::string>& command, const std::string& dir, report_to output,
+                             bool input_from_terminal, const std::string& named_file) {
+  terminal_run run;
+  int master = -1;
+  int slave = -1;
+  winsize size{};
+  size.ws_row = 50;
+  size.ws_col = 250;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+    ADD_FAILURE() << "no terminal";
+    return run;
+  }
+  int pipe_ends[2] = {-1, -1};
+  if (output == report_to::pipe && pipe(pipe_ends) != 0) ADD_FAILURE() << "no pipe";
+  const std::string report_path = dir + "/report.txt";
+  std::vector<std::string> words = command;
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    int out = slave;
+    if (output == report_to::pipe) out = pipe_ends[1];
+    if (output == report_to::file) out = open(report_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = input_from_terminal ? slave : open("/dev/null", O_RDONLY);
+    if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(slave, 2) < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    closefrom(3);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(slave);
+  if (pipe_ends[1] >= 0) close(pipe_ends[1]);
+
+  // Read the terminal and the pipe until the program has ended and both are
+  // quiet. Once the wait-for-key line shows, wherever the report goes, see
+  // whether the program still runs a moment later, then press a key.
+  std::string seen;
+  int raw = 0;
+  bool ended = false;
+  bool key_sent = false;
+  int terminal_fd = master;
+  int pipe_fd = pipe_ends[0];
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!ended && std::chrono::steady_clock::now() < deadline) {
+    pollfd fds[2] = {{terminal_fd, POLLIN, 0}, {pipe_fd, POLLIN, 0}};  // poll skips a negative fd
+    bool got = false;
+    if (poll(fds, 2, 200) > 0) {
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].revents == 0) continue;
+        char chunk[4096];
+        const ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
+        if (n <= 0) {
+          (i == 0 ? terminal_fd : pipe_fd) = -1;  // at its end
+          continue;
+        }
+        (i == 0 ? seen : run.report).append(chunk, static_cast<std::size_t>(n));
+        got = true;
+      }
+    }
+    if (got) continue;
+    if (waitpid(pid, &raw, WNOHANG) == pid) ended = true;
+    if (output == report_to::file) run.report = read_file(report_path);
+    const std::string prompt = shown(wait_for_key_text);
+    if (!ended && !key_sent &&
+        (shown(seen).find(prompt) != std::string::npos || shown(run.report).find(prompt) != std::string::npos)) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      run.waited = waitpid(pid, &raw, WNOHANG) == 0;
+      ended = !run.waited;
+      if (!named_file.empty()) run.file_at_wait = read_file(named_file);
+      key_sent = write(master, "x", 1) == 1;
+    }
+  }
+  if (!ended) {
+    ADD_FAILURE() << "still running after a minute; the terminal showed: " << shown(seen);
+    kill(pid, SIGKILL);
+    waitpid(pid, &raw, 0);
+  } else if (WIFEXITED(raw)) {
+    run.status = WEXITSTATUS(raw);
+  }
+  close(master);
+  run.screen = shown(seen);
+  if (pipe_ends[0] >= 0) close(pipe_ends[0]);
+  if (output == report_to::file) run.report = read_file(report_path);
+  return run;
+}
+
+struct terminal : testing::Test {
+  std::string dir = make_temp_dir();
+  std::string good = make_page({100, 3}, 1, 0, 1);
+  std::string right = make_page({255, 40}, 1, 1, 2);
+  std::string wrong = spoil_checksum(right, 1);
+  std::string report = with_line_breaks(banner + examining("wrong.ogg") + ok(1, good) + corrected(2, wrong, right));
+};
+
+// A console of its own: the report, then the line asking for a key, then the
+// wait, with every file walked and closed. With no file named (a double
+// click), the usage text stays on screen.
+TEST_F(terminal, a_console_of_its_own_waits_for_a_key_after_the_walks) {
+  struct run_case {
+    std::vector<std::string> args;
+    std::string last_words;  // the end of the report, before the wait
+  };
+  const run_case cases[] = {
+      {{"wrong.ogg"}, corrected(2, wrong, right)},
+      {{}, "sonst klappts nicht."},
+  };
+  for (const run_case& c : cases) {
+    write_file(dir + "/wrong.ogg", good + wrong);
+    std::vector<std::string> command = program_command();
+    command.insert(command.end(), c.args.begin(), c.args.end());
+    const terminal_run run = run_on_terminal(command, dir, report_to::terminal, true, dir + "/wrong.ogg");
+    const std::string what = c.args.empty() ? "without a file" : "with a file";
+    EXPECT_EQ(run.status, 0) << what;
+    const std::size_t report_end = run.screen.find(shown(c.last_words));
+    const std::size_t asked = run.screen.find(shown(wait_for_key_text));
+    EXPECT_NE(report_end, std::string::npos) << what << ": " << run.screen;
+    if (!program_is_windows()) {
+      EXPECT_EQ(asked, std::string::npos) << what << ": the Linux build asked for a key";
+      EXPECT_FALSE(run.waited) << what;
+      continue;
+    }
+    EXPECT_TRUE(run.waited) << what << ": " << run.screen;
+    EXPECT_TRUE(asked != std::string::npos && asked > report_end) << what << ": " << run.screen;
+    if (!c.args.empty()) {
+      EXPECT_TRUE(run.file_at_wait == good + right) << "the file was not mended before the wait";
+    }
+  }
+}
+
+// Started from cmd or a batch script (which share the console), or with its
+// report or its input elsewhere, the program ends without waiting.
+TEST_F(terminal, a_shared_console_or_a_report_elsewhere_does_not_wait) {
+  enum class started { directly, from_cmd, from_batch_script };
+  struct run_case {
+    std::string what;
+    started how;
+    report_to output;
+    bool input_from_terminal;
+  };
+  const run_case cases[] = {
+      {"from cmd", started::from_cmd, report_to::terminal, true},
+      {"from a batch script", started::from_batch_script, report_to::terminal, true},
+      {"report to a pipe", started::directly, report_to::pipe, true},
+      {"report to a file", started::directly, report_to::file, true},
+      {"input from /dev/null", started::directly, report_to::terminal, false},
+  };
+  const std::vector<std::string> program = program_command();
+  const std::string wine = program.front();
+  const std::string exe = windows_path(program.back());
+  write_file(dir + "/mend.bat", "@echo off\r\n\"" + exe + "\" %*\r\n");
+  for (const run_case& c : cases) {
+    if (c.how != started::directly && !program_is_windows()) continue;  // cmd is Windows's
+    write_file(dir + "/wrong.ogg", good + wrong);
+    std::vector<std::string> command = program;
+    if (c.how == started::from_cmd) command = {wine, "cmd", "/c", exe};
+    if (c.how == started::from_batch_script) command = {wine, "cmd", "/c", "mend.bat"};
+    command.emplace_back("wrong.ogg");
+    const terminal_run run = run_on_terminal(command, dir, c.output, c.input_from_terminal, dir + "/wrong.ogg");
+    EXPECT_EQ(run.status, 0) << c.what;
+    EXPECT_FALSE(run.waited) << c.what;
+    EXPECT_EQ(run.screen.find(shown(wait_for_key_text)), std::string::npos) << c.what << ": " << run.screen;
+    EXPECT_TRUE(read_file(dir + "/wrong.ogg") == good + right) << c.what;
+    if (c.output == report_to::terminal) {
+      EXPECT_NE(run.screen.find(shown(corrected(2, wrong, right))), std::string::npos) << c.what << ": " << run.screen;
+    } else {
+      EXPECT_EQ(run.report, report) << c.what;
+    }
+  }
+}
+
+}  // namespace
