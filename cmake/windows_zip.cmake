@@ -7,7 +7,8 @@
 #   - every file dated to the release, the date and time of the newest entry
 #     of debian/changelog (as written there), whatever the time zone;
 #   - the modes that the install rules give (umask plays no part), and no
-#     owners, no access or change times (Info-ZIP's zip -X).
+#     owners, no access or change times (Info-ZIP's zip -X);
+#   - programs stripped without the time of the strip in them.
 # Run by the `zip` target of a Windows build:
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DZIP=brendlum-1.0.0-win64 -P windows_zip.cmake
 # Needs Info-ZIP's zip (Debian: zip) and touch.
@@ -46,8 +47,10 @@ set(release_time "${year}${month}${day}${clock}")
 
 set(stage "${BUILD_DIR}/zip-stage")
 file(REMOVE_RECURSE "${stage}" "${BUILD_DIR}/${ZIP}.zip")
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${stage}/${ZIP}" --strip
-                RESULT_VARIABLE failed OUTPUT_QUIET)
+# strip writes the time of day into a PE header, unless SOURCE_DATE_EPOCH
+# gives one: 0, as the linker leaves it (cmake/reproducible.cmake).
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env SOURCE_DATE_EPOCH=0 "${CMAKE_COMMAND}" --install "${BUILD_DIR}"
+                        --prefix "${stage}/${ZIP}" --strip RESULT_VARIABLE failed OUTPUT_QUIET)
 if(failed)
   message(FATAL_ERROR "windows_zip.cmake: cmake --install ${BUILD_DIR} failed")
 endif()
