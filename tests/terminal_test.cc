@@ -55,7 +55,7 @@ std::string shown(const std::string& text) {
       while (i < text.size() && (text[i] < 0x40 || text[i] > 0x7E)) ++i;
     } else if (c == 0x1B && i + 1 < text.size() && text[i + 1] == ']') {  // OSC ... BEL
       while (i < text.size() && text[i] != '\a') ++i;
-    } else if (!std::isspace(c)) {
+    } else if (std::isspace(c) == 0) {
       out += static_cast<char>(c);
     }
   }
@@ -225,7 +225,7 @@ TEST_F(terminal, a_shared_console_or_a_report_elsewhere_does_not_wait) {
       {"input from /dev/null", started::directly, report_to::terminal, false},
   };
   const std::vector<std::string> program = program_command();
-  const std::string wine = program.front();
+  const std::string& wine = program.front();
   const std::string exe = windows_path(program.back());
   write_file(dir + "/mend.bat", "@echo off\r\n\"" + exe + "\" %*\r\n");
   for (const run_case& c : cases) {
