@@ -165,6 +165,13 @@ terminal_run run_on_terminal(const std::vector<std::string>& command, const std:
 }
 
 struct terminal : testing::Test {
+  void SetUp() override {
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) GTEST_SKIP() << "no pseudo-terminal here";
+    close(master);
+    close(slave);
+  }
   std::string dir = make_temp_dir();
   std::string good = make_page({100, 3}, 1, 0, 1);
   std::string right = make_page({255, 40}, 1, 1, 2);
