@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "check_run.h"
+#include "console_wait.h"
 
 #if defined(__MINGW32__)
 // Every argument is a file name, taken as it is: no wildcard expansion by the
@@ -9,4 +10,8 @@ int _dowildcard = 0;
 }
 #endif
 
-int main(int argc, char* argv[]) { return check_run(argc, argv); }
+int main(int argc, char* argv[]) {
+  const int status = check_run(argc, argv);
+  wait_for_key_in_own_console();
+  return status;
+}

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The program on a terminal of its own, as a user meets it. The Linux build
-// never waits for a key. brendlum.exe, run under Wine (BRENDLUM_UNDER_TEST),
-// gets a console of its own from a terminal that no Windows program shares,
-// as from Explorer on Windows: there it waits for a key once every file is
-// walked and closed, and only there; started from cmd or a batch script, or
-// with its report or its input elsewhere than the console, it does not.
+// The programs on a terminal of their own, as a user meets them. The Linux
+// builds never wait for a key. A Windows program run under Wine
+// (BRENDLUM_UNDER_TEST, BRENDLUM_CHECK_UNDER_TEST) gets a console of its own
+// from a terminal that no Windows program shares, as from Explorer on
+// Windows: there brendlum.exe and brendlum-check.exe wait for a key once
+// every file is walked and closed, and only there; started from cmd or a
+// batch script, or with the report or the input elsewhere than the console,
+// they do not.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -31,11 +33,12 @@ namespace {
 
 const std::string wait_for_key_text = "Fertig. Zum Schliessen des Fensters eine Taste druecken.";
 
-bool program_is_windows() {
-  const std::vector<std::string> command = program_command();
+// Whether `command` starts a Windows program (under Wine).
+bool is_windows(const std::vector<std::string>& command) {
   const std::string& program = command.back();
   return program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
 }
+bool program_is_windows() { return is_windows(program_command()); }
 
 // A Linux path as Wine's drive Z: gives it to a Windows program.
 std::string windows_path(std::string path) {
@@ -181,36 +184,44 @@ struct terminal : testing::Test {
 
 // A console of its own: the report, then the line asking for a key, then the
 // wait, with every file walked and closed. With no file named (a double
-// click), the usage text stays on screen.
+// click), the usage text stays on screen. brendlum-check waits as brendlum
+// does, and its exit status is kept through the wait.
 TEST_F(terminal, a_console_of_its_own_waits_for_a_key_after_the_walks) {
   struct run_case {
+    std::string what;
+    std::vector<std::string> command;
     std::vector<std::string> args;
     std::string last_words;  // the end of the report, before the wait
+    int status;
+    std::string file_at_wait;  // wrong.ogg's bytes by then
   };
   const run_case cases[] = {
-      {{"wrong.ogg"}, corrected(2, wrong, right)},
-      {{}, "sonst klappts nicht."},
+      {"brendlum with a file", program_command(), {"wrong.ogg"}, corrected(2, wrong, right), 0, good + right},
+      {"brendlum without a file", program_command(), {}, "sonst klappts nicht.", 0, good + wrong},
+      {"brendlum-check with a file",
+       checker_command(),
+       {"wrong.ogg"},
+       "wrong.ogg: 2 Seiten geprueft, 1 falsch",
+       1,
+       good + wrong},
   };
   for (const run_case& c : cases) {
     write_file(dir + "/wrong.ogg", good + wrong);
-    std::vector<std::string> command = program_command();
+    std::vector<std::string> command = c.command;
     command.insert(command.end(), c.args.begin(), c.args.end());
     const terminal_run run = run_on_terminal(command, dir, report_to::terminal, true, dir + "/wrong.ogg");
-    const std::string what = c.args.empty() ? "without a file" : "with a file";
-    EXPECT_EQ(run.status, 0) << what;
+    EXPECT_EQ(run.status, c.status) << c.what;
     const std::size_t report_end = run.screen.find(shown(c.last_words));
     const std::size_t asked = run.screen.find(shown(wait_for_key_text));
-    EXPECT_NE(report_end, std::string::npos) << what << ": " << run.screen;
-    if (!program_is_windows()) {
-      EXPECT_EQ(asked, std::string::npos) << what << ": the Linux build asked for a key";
-      EXPECT_FALSE(run.waited) << what;
+    EXPECT_NE(report_end, std::string::npos) << c.what << ": " << run.screen;
+    if (!is_windows(c.command)) {
+      EXPECT_EQ(asked, std::string::npos) << c.what << ": the Linux build asked for a key";
+      EXPECT_FALSE(run.waited) << c.what;
       continue;
     }
-    EXPECT_TRUE(run.waited) << what << ": " << run.screen;
-    EXPECT_TRUE(asked != std::string::npos && asked > report_end) << what << ": " << run.screen;
-    if (!c.args.empty()) {
-      EXPECT_TRUE(run.file_at_wait == good + right) << "the file was not mended before the wait";
-    }
+    EXPECT_TRUE(run.waited) << c.what << ": " << run.screen;
+    EXPECT_TRUE(asked != std::string::npos && asked > report_end) << c.what << ": " << run.screen;
+    EXPECT_TRUE(run.file_at_wait == c.file_at_wait) << c.what << ": the file at the wait is not as the walk left it";
   }
 }
 
