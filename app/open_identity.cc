@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "open_identity.h"
 
+#include "open_file.h"
+
 #if defined(_WIN32)
 
 #include <io.h>
@@ -29,10 +31,20 @@ file_identity identity_of_open(std::FILE* file) {
 
 file_identity identity_of_output(int fd) { return identity_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(fd))); }
 
+file_identity identity_of_argument(int index, const char* name) {
+  std::FILE* const file = open_file_to_read(index, name);
+  if (file == nullptr) return {false, 0, 0};
+  const file_identity identity = identity_of_open(file);
+  std::fclose(file);
+  return identity;
+}
+
 #else
 
 file_identity identity_of_open(std::FILE* file) { return identity_of(file); }
 
 file_identity identity_of_output(int fd) { return regular_file_of(fd); }
+
+file_identity identity_of_argument(int /*index*/, const char* name) { return identity_of(name); }
 
 #endif

@@ -383,6 +383,19 @@ void the_program_leaves_a_file_held_for_writing_alone(const std::string& exe, co
   check(printed == expected, "brendlum.exe printed:\n" + printed);
   check(read_file(dir + "\\held.ogg") == good + wrong, "the file held for writing was left alone");
   check(read_file(dir + "\\free.ogg") == good + right, "the next file was corrected");
+
+  // With its standard output appended to the held file, as cmd does for
+  // `brendlum.exe held.ogg >> held.ogg`: not even "Kann ... nicht öffnen!"
+  // goes there, and the lost report makes the status 1.
+  {
+    const HANDLE append = CreateFileA((dir + "\\held.ogg").c_str(), FILE_APPEND_DATA,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inheritable,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const handle_ptr out(append == INVALID_HANDLE_VALUE ? nullptr : append);
+    code = run_brendlum(exe, dir, "held.ogg", nullptr, out.get(), nullptr);
+  }
+  check(code == 1, "brendlum.exe with its output into the named file exited with 1, not " + std::to_string(code));
+  check(read_file(dir + "\\held.ogg") == good + wrong, "the report went into the named file");
   DeleteFileA((dir + "\\held.ogg").c_str());
   DeleteFileA((dir + "\\free.ogg").c_str());
   DeleteFileA(out_path.c_str());
