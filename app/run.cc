@@ -58,27 +58,31 @@ int run(int argc, char* argv[]) {
   ignore_write_signals();
   ignore_stray_signals();
 
-  // A report that cannot be written is told once, on standard error. One
-  // whose reader has gone is not: nobody is left to read it, and the walks
-  // are what matters.
-  bool told = false;
-  auto tell = [&](const char* text) {
-    told = true;
+  // What goes wrong with the run itself is said on standard error, and makes
+  // the exit status 1.
+  bool failed = false;
+  auto say = [&](const char* text) {
+    failed = true;
     if (report_muted(stderr)) return;
     std::fputs(text, stderr);
     std::fflush(stderr);
   };
+  // A report that cannot be written is said once. One whose reader has gone
+  // is not: nobody is left to read it, and the walks are what matters.
+  bool report_told = false;
   auto check_report = [&] {
-    if (told) return;
+    if (report_told) return;
     if (report_muted(stdout)) {
-      tell(report_in_file_text);
+      report_told = true;
+      say(report_in_file_text);
       return;
     }
     const int error = output_was_closed ? EBADF : report_error(stdout);
     if (error == 0 || error == EPIPE) return;
     char line[256];
     std::snprintf(line, sizeof line, report_lost_format, std::strerror(error));
-    tell(line);
+    report_told = true;
+    say(line);
   };
 
   // Standard output or error may be one of the named files (`>>f.ogg`,
@@ -104,7 +108,7 @@ int run(int argc, char* argv[]) {
   if (argc > 1) {
     void* const for_streams = std::malloc(stream_memory);
     if (for_streams == nullptr) {
-      tell(out_of_memory_text);
+      say(out_of_memory_text);
       return 1;
     }
     std::free(for_streams);
@@ -117,8 +121,7 @@ int run(int argc, char* argv[]) {
       print_name_between(cannot_open_before, argv[i], cannot_open_after);
       if (errno == ENOMEM && !memory_told) {
         memory_told = true;
-        told = false;  // said even after another loss
-        tell(out_of_memory_text);
+        say(out_of_memory_text);
       }
     } else {
       if (outputs[0].known || outputs[1].known) keep_report_out_of(identity_of_open(file.get()));
@@ -136,5 +139,5 @@ int run(int argc, char* argv[]) {
   }
   flush_report(stdout);
   check_report();
-  return told ? 1 : 0;
+  return failed ? 1 : 0;
 }
