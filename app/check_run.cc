@@ -88,20 +88,10 @@ int check_run(int argc, char* argv[]) {
     return true;
   };
 
-  // Standard output or error may be one of the named files (`>>f.ogg`), which
-  // the report must not reach: it is looked for among them before anything
-  // is printed, and each file is looked at again once it is open for its
-  // walk, in case its name led elsewhere before.
-  const file_identity outputs[2] = {identity_of_output(1), identity_of_output(2)};
-  const bool outputs_are_files = outputs[0].known || outputs[1].known;
-  auto keep_report_out_of = [&](std::FILE* file) {
-    const file_identity identity = identity_of_open(file);
-    if (same_file(outputs[0], identity)) mute_report(stdout);
-    if (same_file(outputs[1], identity)) mute_report(stderr);
-  };
-  for (int i = 1; outputs_are_files && i < argc; ++i) {
-    if (const file_ptr file{open_file_to_read(i, argv[i])}) keep_report_out_of(file.get());
-  }
+  // Standard output or error may be one of the named files (`>>f.ogg`): not
+  // a byte goes there.
+  const output_files outputs = identify_outputs();
+  keep_report_out_of_named(outputs, argc, argv);
 
   int status = all_right;
   if (argc <= 1) print_report(stdout, check_usage_text);
@@ -115,10 +105,8 @@ int check_run(int argc, char* argv[]) {
       status = cannot_read;
       continue;
     }
-    if (outputs_are_files) {
-      keep_report_out_of(file.get());
-      if (report_lost()) break;
-    }
+    keep_report_out_of(outputs, file.get());
+    if (report_lost()) break;
     print_report(stdout, examining_before);
     print_report(stdout, argv[i]);
     print_report(stdout, examining_after);

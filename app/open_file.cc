@@ -63,43 +63,37 @@ std::wstring from_ansi(const char* name) {
   return wide;
 }
 
-// Opens an existing file for reading and writing, sharing it for reading
-// alone: others may read it meanwhile, but not write, truncate, rename or
-// delete it, so no checksum is computed from bytes that change under the walk
-// and no file that another program cut short is written past its end. A file
-// that another program holds open for writing is not opened at all.
-std::FILE* open_sharing_reads(const std::wstring& name) {
+// Opens an existing file as a stream, with `access` and `sharing` for
+// CreateFileW and the matching descriptor flags and stream mode.
+std::FILE* open_existing(const std::wstring& name, DWORD access, DWORD sharing, int flags, const char* mode) {
   if (name.empty()) return nullptr;
   // In the long form, a name past MAX_PATH characters opens too.
-  const HANDLE handle = CreateFileW(long_path(name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle =
+      CreateFileW(long_path(name).c_str(), access, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDWR | _O_BINARY);
+  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), flags | _O_BINARY);
   if (fd == -1) {
     CloseHandle(handle);
     return nullptr;
   }
-  std::FILE* const file = _fdopen(fd, "rb+");  // from here on the stream owns the handle
+  std::FILE* const file = _fdopen(fd, mode);  // from here on the stream owns the handle
   if (file == nullptr) _close(fd);
   return file;
 }
 
-// Opens an existing file for reading alone, sharing it for everything: others
-// may read, write, rename and delete it meanwhile.
+// For reading and writing, sharing it for reading alone: others may read it
+// meanwhile, but not write, truncate, rename or delete it, so no checksum is
+// computed from bytes that change under the walk and no file that another
+// program cut short is written past its end. A file that another program
+// holds open for writing is not opened at all.
+std::FILE* open_sharing_reads(const std::wstring& name) {
+  return open_existing(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, _O_RDWR, "rb+");
+}
+
+// For reading alone, sharing it for everything: others may read, write,
+// rename and delete it meanwhile.
 std::FILE* open_sharing_all(const std::wstring& name) {
-  if (name.empty()) return nullptr;
-  const HANDLE handle =
-      CreateFileW(long_path(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDONLY | _O_BINARY);
-  if (fd == -1) {
-    CloseHandle(handle);
-    return nullptr;
-  }
-  std::FILE* const file = _fdopen(fd, "rb");
-  if (file == nullptr) _close(fd);
-  return file;
+  return open_existing(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, _O_RDONLY, "rb");
 }
 
 // The name to open argument `index` by.

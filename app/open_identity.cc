@@ -2,6 +2,7 @@
 #include "open_identity.h"
 
 #include "open_file.h"
+#include "report.h"
 
 #if defined(_WIN32)
 
@@ -48,3 +49,26 @@ file_identity identity_of_output(int fd) { return regular_file_of(fd); }
 file_identity identity_of_argument(int /*index*/, const char* name) { return identity_of(name); }
 
 #endif
+
+output_files identify_outputs() { return {identity_of_output(1), identity_of_output(2)}; }
+
+namespace {
+
+bool any_file(const output_files& outputs) { return outputs.output.known || outputs.error.known; }
+
+void keep_out_of(const output_files& outputs, const file_identity& file) {
+  if (same_file(outputs.output, file)) mute_report(stdout);
+  if (same_file(outputs.error, file)) mute_report(stderr);
+}
+
+}  // namespace
+
+// Nothing is looked up when neither is a file, as when the report goes to a
+// terminal or a pipe.
+void keep_report_out_of_named(const output_files& outputs, int argc, char* argv[]) {
+  for (int i = 1; any_file(outputs) && i < argc; ++i) keep_out_of(outputs, identity_of_argument(i, argv[i]));
+}
+
+void keep_report_out_of(const output_files& outputs, std::FILE* file) {
+  if (any_file(outputs)) keep_out_of(outputs, identity_of_open(file));
+}

@@ -20,3 +20,18 @@ file_identity identity_of_output(int fd);
 // The file that argument `index` of the command line, whose narrow form is
 // `name`, leads to. On Windows it is opened for reading to be known.
 file_identity identity_of_argument(int index, const char* name);
+
+// Standard output and error, where they are files a name could lead to.
+struct output_files {
+  file_identity output;
+  file_identity error;
+};
+output_files identify_outputs();
+
+// A report written into a named file would destroy it, so nothing is
+// written to standard output or error that is the same file as a named one
+// (mute_report). The program calls this for every named file before it
+// prints anything, and again for each file once it is open for its walk, in
+// case its name led elsewhere before.
+void keep_report_out_of_named(const output_files& outputs, int argc, char* argv[]);
+void keep_report_out_of(const output_files& outputs, std::FILE* file);

@@ -86,16 +86,9 @@ int run(int argc, char* argv[]) {
   };
 
   // Standard output or error may be one of the named files (`>>f.ogg`,
-  // `1<>f.ogg`): not a byte goes there, before anything is printed, nor when
-  // a name turns out to lead there once its file is open.
-  const file_identity outputs[2] = {identity_of_output(1), identity_of_output(2)};
-  auto keep_report_out_of = [&](const file_identity& file) {
-    if (same_file(outputs[0], file)) mute_report(stdout);
-    if (same_file(outputs[1], file)) mute_report(stderr);
-  };
-  if (outputs[0].known || outputs[1].known) {
-    for (int i = 1; i < argc; ++i) keep_report_out_of(identity_of_argument(i, argv[i]));
-  }
+  // `1<>f.ogg`): not a byte goes there.
+  const output_files outputs = identify_outputs();
+  keep_report_out_of_named(outputs, argc, argv);
 
   print_report(stdout, banner_text);
   check_report();
@@ -124,7 +117,7 @@ int run(int argc, char* argv[]) {
         say(out_of_memory_text);
       }
     } else {
-      if (outputs[0].known || outputs[1].known) keep_report_out_of(identity_of_open(file.get()));
+      keep_report_out_of(outputs, file.get());
       print_name_between(examining_before, argv[i], examining_after);
       if (check_pages(file.get(), stdout)) {
         // A file saved under its name by another program while the walk was
