@@ -29,9 +29,13 @@ volatile std::sig_atomic_t lease_broken = 0;  // another program asked for the f
 volatile std::sig_atomic_t writing = 0;       // a correction is under way: keep the lease until it is done
 volatile std::sig_atomic_t stop_pending = 0;  // a stop signal that came during a write
 
+// The stop signals' handler is put in place when the walk first asks for a
+// lease, and stays until the walk ends; a stop sets the signal's action back
+// for itself, and it is put in place again at the next lease asked for.
 constexpr int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 struct sigaction stop_actions_before[std::size(stop_signals)];
-bool stop_handlers_installed = false;
+bool stop_actions_saved = false;
+volatile std::sig_atomic_t stop_handlers_installed = 0;
 
 void give_up_lease() {
   if (lease_fd < 0) return;
@@ -46,6 +50,7 @@ void stop_now(int signal) {
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   sigaction(signal, &action, nullptr);
+  stop_handlers_installed = 0;
   raise(signal);  // delivered when the handler returns, or at once outside one
 }
 
@@ -100,27 +105,29 @@ bool install_lease_handlers() {
   return installed;
 }
 
-// The stop signals' handler, while a lease is held.
+// The stop signals' handler, once a lease is asked for.
 void install_stop_handlers() {
-  if (stop_handlers_installed) return;
+  if (stop_handlers_installed != 0) return;
   struct sigaction stop {};
   stop.sa_handler = on_stop_signal;
   sigemptyset(&stop.sa_mask);
   stop.sa_flags = SA_RESTART;
   for (std::size_t i = 0; i < std::size(stop_signals); ++i) {
     struct sigaction& before = stop_actions_before[i];
-    sigaction(stop_signals[i], nullptr, &before);
+    if (!stop_actions_saved) sigaction(stop_signals[i], nullptr, &before);
     // A stop signal that the program was started ignoring stays ignored.
     if (before.sa_handler != SIG_IGN) sigaction(stop_signals[i], &stop, nullptr);
   }
-  stop_handlers_installed = true;
+  stop_actions_saved = true;
+  stop_handlers_installed = 1;
 }
 
 void restore_stop_handlers() {
-  if (!stop_handlers_installed) return;
+  if (!stop_actions_saved) return;
   for (std::size_t i = 0; i < std::size(stop_signals); ++i)
     sigaction(stop_signals[i], &stop_actions_before[i], nullptr);
-  stop_handlers_installed = false;
+  stop_actions_saved = false;
+  stop_handlers_installed = 0;
 }
 
 // Lets go of the lease; a stop that came during a write happens now.
@@ -128,7 +135,6 @@ void end_lease() {
   give_up_lease();
   lease_fd = -1;
   lease_broken = 0;
-  restore_stop_handlers();
   if (const int signal = stop_pending; signal != 0) {
     stop_pending = 0;
     stop_now(signal);
@@ -146,7 +152,6 @@ bool take_lease(int fd, bool* refused_for_holder) {
   if (fcntl(fd, F_SETLEASE, F_WRLCK) == 0) return true;
   *refused_for_holder = errno == EAGAIN;
   lease_fd = -1;
-  restore_stop_handlers();
   return false;
 }
 
@@ -289,6 +294,7 @@ guard_check keep_file(file_guard* guard, const unwalked_bytes& unwalked) {
 void let_go_of_file(file_guard* guard) {
 #if defined(__linux__)
   end_lease();
+  restore_stop_handlers();
 #endif
   unmap_file();
   guard->kind = guard_kind::none;
