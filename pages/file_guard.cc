@@ -28,6 +28,7 @@ volatile std::sig_atomic_t lease_fd = -1;
 volatile std::sig_atomic_t lease_broken = 0;  // another program asked for the file, or the walk is stopping
 volatile std::sig_atomic_t writing = 0;       // a correction is under way: keep the lease until it is done
 volatile std::sig_atomic_t stop_pending = 0;  // a stop signal that came during a write
+int signal_set_for = -1;                      // the descriptor given the break signal (F_SETSIG)
 
 // The stop signals' handler is put in place when the walk first asks for a
 // lease, and stays until the walk ends; a stop sets the signal's action back
@@ -145,7 +146,12 @@ void end_lease() {
 // open, which may change.
 bool take_lease(int fd, bool* refused_for_holder) {
   *refused_for_holder = false;
-  if (!install_lease_handlers() || fcntl(fd, F_SETSIG, lease_signal()) != 0) return false;
+  // The signal belongs to the open file, so it is set once for each walk.
+  if (!install_lease_handlers()) return false;
+  if (signal_set_for != fd) {
+    if (fcntl(fd, F_SETSIG, lease_signal()) != 0) return false;
+    signal_set_for = fd;
+  }
   install_stop_handlers();
   lease_broken = 0;
   lease_fd = fd;
@@ -295,6 +301,7 @@ void let_go_of_file(file_guard* guard) {
 #if defined(__linux__)
   end_lease();
   restore_stop_handlers();
+  signal_set_for = -1;
 #endif
   unmap_file();
   guard->kind = guard_kind::none;
