@@ -31,7 +31,8 @@
 //
 // A walk that only looks (walk_mode::look) takes the same way through the
 // file, page for page, but turns off before the correction: it says which
-// checksum a wrong page should carry, and never writes, nor takes the file.
+// checksum a wrong page should carry and what the page holds, and never
+// writes, nor takes the file.
 
 namespace {
 
@@ -161,7 +162,8 @@ walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode) {
   auto finish = [&](const char* last) {
     if (last != nullptr) line = put(line, last);
     print_lines();
-    return walk_result{pages_checked, pages_wrong, end_of(last), wrote};
+    return walk_result{pages_checked, pages_wrong, end_of(last), wrote,
+                       static_cast<std::uint64_t>(buffer_offset) + end};
   };
   // brendlum numbers a page's line as soon as the page begins, and the number
   // may be printed before the rest of the page is read. A walk that only
@@ -215,7 +217,9 @@ walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode) {
     ++pages_wrong;
     if (looks) {
       number_line();
-      line = put(put_hex8(put(put_hex8(put(line, "chksum="), stored), should_be_text), computed), "\n");
+      line = put_hex8(put(put_hex8(put(line, "chksum="), stored), should_be_text), computed);
+      const bool headers_only = std::all_of(page + 6, page + 14, [](unsigned char b) { return b == 0; });
+      line = put(put(line, headers_only ? header_page_hint : data_page_hint), "\n");
       begin += page_size;
       continue;
     }

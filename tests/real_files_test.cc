@@ -40,8 +40,8 @@ TEST(real_files, spoilt_checksums_are_restored_to_the_encoders_bytes) {
     // The same walk: brendlum's lines after its banner, as the check words them.
     const std::size_t walk_at = first.find(with_line_breaks(examining(name)));
     ASSERT_NE(walk_at, std::string::npos) << first;
-    EXPECT_EQ(looked,
-              as_looked(first.substr(walk_at)) + with_line_breaks(closing(name, pages.size(), (pages.size() + 1) / 2)))
+    EXPECT_EQ(looked, as_looked(first.substr(walk_at), original) +
+                          with_line_breaks(closing(name, pages.size(), (pages.size() + 1) / 2)))
         << name;
     EXPECT_EQ(occurrences(first, "corrected to"), (pages.size() + 1) / 2) << name;
     EXPECT_EQ(occurrences(first, " OK"), pages.size() / 2) << name;
