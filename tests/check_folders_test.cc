@@ -240,7 +240,8 @@ TEST(check_folders, options_in_the_usual_form) {
   write_file(dir + "/-x.ogg", wrong_page(3));
   write_file(dir + "/a.ogg", right_page(1));
   int status = -1;
-  const std::string help = run_checker({}, dir, &status);
+  std::string help = run_checker({}, dir, &status);                     // its words pinned in check_test
+  help.erase(std::remove(help.begin(), help.end(), '\r'), help.end());  // as the cases below are written
   const std::string short_usage =
       "Aufruf: brendlum-check [--list=LISTE] [--] Datei-oder-Ordner ...  (mehr mit --help)\n";
   std::size_t wrong = 0;
