@@ -231,6 +231,24 @@ bool enter_folder(folder_walk* walk, int parent, const char* name) {
   return true;
 }
 
+// How many files are opened ahead, and how much of each is asked for: the
+// walk's own reads of a larger file bring the system's read-ahead.
+constexpr std::size_t files_ahead = 16;
+constexpr off_t bytes_ahead = off_t{1} << 20;
+
+// Opens the files after `level`'s current entry, up to files_ahead of them
+// and up to the next folder (so one folder at a time holds files open), and
+// asks the system to read them. A file that does not open now is opened
+// again at its turn, which tells why.
+void open_ahead(folder_level* level, int fd) {
+  for (std::size_t i = level->next + level->ahead.size();
+       i < level->entries.size() && level->ahead.size() < files_ahead && !level->entries[i].is_folder; ++i) {
+    file_ptr file(open_file_to_read_at(fd, level->names.data() + level->entries[i].name_at, true));
+    if (file) posix_fadvise(fileno(file.get()), 0, bytes_ahead, POSIX_FADV_WILLNEED);
+    level->ahead.push_back(std::move(file));
+  }
+}
+
 }  // namespace
 
 void folder_closer::operator()(void* folder) const { closedir(static_cast<DIR*>(folder)); }
@@ -263,6 +281,12 @@ folder_step next_in_folder(folder_walk* walk, file_ptr* file) {
       if (!enter_folder(walk, fd, name)) return folder_step::unreadable;
       continue;
     }
+    if (!level.ahead.empty()) {
+      *file = std::move(level.ahead.front());
+      level.ahead.pop_front();
+    }
+    open_ahead(&level, fd);
+    if (*file) return folder_step::file;
     errno = 0;
     file->reset(open_file_to_read_at(fd, name, true));
     if (*file) return folder_step::file;

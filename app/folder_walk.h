@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +18,11 @@
 // junctions, and names are sorted by their bytes in UTF-8.
 //
 // The walk reads, sorts and walks one folder at a time: it holds the sorted
-// names of the folders on the way down to the current file, no more.
+// names of the folders on the way down to the current file, no more. On
+// Linux it opens the next few files of a folder ahead of their turn and asks
+// the system to read their first bytes meanwhile: from a disk whose cache
+// is cold, reads that wait side by side come in sooner than one after the
+// other.
 
 bool has_ogg_extension(const char* name, std::size_t size);
 
@@ -43,6 +48,9 @@ struct folder_level {
   std::size_t listed_size = 0;  // of folder_walk::listed
 #else
   std::unique_ptr<void, folder_closer> folder;  // the open folder (a DIR)
+  // The files from entry `next` on, opened ahead and asked of the system,
+  // up to the next folder; null where the open is left to the file's turn.
+  std::deque<file_ptr> ahead;
 #endif
   std::string names;                  // each ended by a zero byte
   std::vector<folder_entry> entries;  // sorted by name
