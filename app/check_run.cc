@@ -266,6 +266,9 @@ int check_run(int argc, char* argv[]) {
   state.outputs = identify_outputs();
   keep_report_out_of_arguments(state.outputs, options.names, argv);
 
+  // A report already lost (standard output closed, or a named file) ends
+  // the run before the list is emptied.
+  if (report_lost(&state)) return cannot_read;
   if (options.list != nullptr) {
     state.list_name = options.list;
     switch (open_mend_list(options, argv, &state.list)) {
