@@ -325,6 +325,15 @@ TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
   }
   EXPECT_EQ(read_file(dir + "/Music/list.ogg"), shown("Music/b.ogg") + '\0');
   EXPECT_FALSE(std::filesystem::exists(dir + "/missing"));
+
+  // With its report lost from the start (standard output closed), the run
+  // ends before the list is emptied.
+  write_file(dir + "/keep.list", "earlier");
+  std::vector<std::string> closed_output = {"sh", "-c", "exec \"$@\" >&-", "sh"};
+  const std::vector<std::string> checker = checker_command();
+  closed_output.insert(closed_output.end(), checker.begin(), checker.end());
+  EXPECT_EQ(run_in(closed_output, {"--list=keep.list", "a.ogg"}, dir).status, 2);
+  EXPECT_EQ(read_file(dir + "/keep.list"), "earlier");
 }
 
 // A folder that the user may not read, and a file in a folder that the user
