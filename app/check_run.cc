@@ -54,7 +54,8 @@ void write_to_terminal(const char* text, std::size_t size) {
 
 void clear_progress(check_state* state) {
   char text[progress_text_size];
-  write_to_terminal(text, progress_clear(&state->progress, text));
+  const std::size_t size = progress_clear(&state->progress, text);
+  write_to_terminal(text, size);
 }
 
 // Says a failure of the run on standard error, once, unless standard error
@@ -103,7 +104,8 @@ void after_file(check_state* state) {
   if (!state->terminal.shown) return;
   if (state->terminal.shares_report) flush_report(stdout);
   char text[progress_text_size];
-  write_to_terminal(text, progress_update(&state->progress, state->done, now_ms(), text));
+  const std::size_t size = progress_update(&state->progress, state->done, now_ms(), text);
+  write_to_terminal(text, size);
 }
 
 void print_number(std::uint64_t number) {
