@@ -327,7 +327,9 @@ TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/missing"));
 
   // With its report lost from the start (standard output closed), the run
-  // ends before the list is emptied.
+  // ends before the list is emptied. (Wine gives a Windows program a handle
+  // of its own for a closed one.)
+  if (windows_checker()) return;
   write_file(dir + "/keep.list", "earlier");
   std::vector<std::string> closed_output = {"sh", "-c", "exec \"$@\" >&-", "sh"};
   const std::vector<std::string> checker = checker_command();
