@@ -149,6 +149,7 @@ std::vector<tree_entry> library() {
   return {
       {"-dash.spx", right_page(3) + wrong_page(4), "", true, false},
       {"Sub/d.Ogv", right_page(5), "", true, false},
+      {"Sub/e.OGX", right_page(13) + wrong_page(14), "", true, false},
       {"Sub/f.oga", a, "../a right.ogg", true, true},
       {"Sub/loop", "", "..", false, true},
       {"Sub/nowhere.ogg", "", "missing.ogg", false, true},
