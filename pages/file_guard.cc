@@ -6,7 +6,9 @@
 #include <csignal>
 #include <cstring>
 
+#include "fault_catch.h"
 #include "file_map.h"
+#include "held_signals.h"
 #include "page_view.h"
 #include "stream_io.h"
 
@@ -25,18 +27,8 @@ namespace {
 
 // The lease, as the signal handlers see it. One walk at a time holds one.
 volatile std::sig_atomic_t lease_fd = -1;
-volatile std::sig_atomic_t lease_broken = 0;  // another program asked for the file, or the walk is stopping
-volatile std::sig_atomic_t writing = 0;       // a correction is under way: keep the lease until it is done
-volatile std::sig_atomic_t stop_pending = 0;  // a stop signal that came during a write
+volatile std::sig_atomic_t lease_broken = 0;  // another program asked for the file, or the walk stopped
 int signal_set_for = -1;                      // the descriptor given the break signal (F_SETSIG)
-
-// The stop signals' handler is put in place when the walk first asks for a
-// lease, and stays until the walk ends; a stop sets the signal's action back
-// for itself, and it is put in place again at the next lease asked for.
-constexpr int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
-struct sigaction stop_actions_before[std::size(stop_signals)];
-bool stop_actions_saved = false;
-volatile std::sig_atomic_t stop_handlers_installed = 0;
 
 void give_up_lease() {
   if (lease_fd < 0) return;
@@ -45,23 +37,13 @@ void give_up_lease() {
   errno = saved;
 }
 
-// Stops the program as `signal` would have without the walk's handler.
-void stop_now(int signal) {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
-  stop_handlers_installed = 0;
-  raise(signal);  // delivered when the handler returns, or at once outside one
-}
-
 // The kernel signals a lease break with the signal set by F_SETSIG, or with
 // SIGIO when it cannot queue that one. Either may also come from elsewhere
 // (kill, sigqueue, another descriptor in O_ASYNC mode): only the kernel's
 // answer to F_GETLEASE, the type the lease is being broken to, tells. The
 // lease is let go here, at once, even while the walk waits elsewhere (on a
-// reader of its report, say), unless a correction is under way: then right
-// after it.
+// reader of its report, say), unless a correction is storing its bytes: then
+// right after them (correct_page).
 void on_lease_signal(int /*signal*/, siginfo_t* /*info*/, void* /*context*/) {
   if (lease_fd < 0 || lease_broken != 0) return;
   const int saved = errno;
@@ -69,20 +51,15 @@ void on_lease_signal(int /*signal*/, siginfo_t* /*info*/, void* /*context*/) {
   errno = saved;
   if (!breaking) return;
   lease_broken = 1;
-  if (writing == 0) give_up_lease();
+  if (!stores_under_way()) give_up_lease();
 }
 
-// Ctrl-Z and its kin: a stopped walk must not hold up others' opens.
-void on_stop_signal(int signal) {
-  if (lease_fd >= 0) {
-    lease_broken = 1;
-    if (writing != 0) {
-      stop_pending = signal;
-      return;
-    }
-    give_up_lease();
-  }
-  stop_now(signal);
+// Ctrl-Z and its kin (held_signals.h): a stopped walk must not hold up
+// others' opens.
+void let_go_before_stop() {
+  if (lease_fd < 0) return;
+  lease_broken = 1;
+  give_up_lease();
 }
 
 int lease_signal() { return SIGRTMIN; }
@@ -106,40 +83,11 @@ bool install_lease_handlers() {
   return installed;
 }
 
-// The stop signals' handler, once a lease is asked for.
-void install_stop_handlers() {
-  if (stop_handlers_installed != 0) return;
-  struct sigaction stop {};
-  stop.sa_handler = on_stop_signal;
-  sigemptyset(&stop.sa_mask);
-  stop.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < std::size(stop_signals); ++i) {
-    struct sigaction& before = stop_actions_before[i];
-    if (!stop_actions_saved) sigaction(stop_signals[i], nullptr, &before);
-    // A stop signal that the program was started ignoring stays ignored.
-    if (before.sa_handler != SIG_IGN) sigaction(stop_signals[i], &stop, nullptr);
-  }
-  stop_actions_saved = true;
-  stop_handlers_installed = 1;
-}
-
-void restore_stop_handlers() {
-  if (!stop_actions_saved) return;
-  for (std::size_t i = 0; i < std::size(stop_signals); ++i)
-    sigaction(stop_signals[i], &stop_actions_before[i], nullptr);
-  stop_actions_saved = false;
-  stop_handlers_installed = 0;
-}
-
-// Lets go of the lease; a stop that came during a write happens now.
+// Lets go of the lease.
 void end_lease() {
   give_up_lease();
   lease_fd = -1;
   lease_broken = 0;
-  if (const int signal = stop_pending; signal != 0) {
-    stop_pending = 0;
-    stop_now(signal);
-  }
 }
 
 // *refused_for_holder tells a refusal because another program has the file
@@ -152,7 +100,6 @@ bool take_lease(int fd, bool* refused_for_holder) {
     if (fcntl(fd, F_SETSIG, lease_signal()) != 0) return false;
     signal_set_for = fd;
   }
-  install_stop_handlers();
   lease_broken = 0;
   lease_fd = fd;
   if (fcntl(fd, F_SETLEASE, F_WRLCK) == 0) return true;
@@ -259,28 +206,32 @@ correction write_over(std::FILE* file, std::int64_t offset, const unsigned char*
 // Writes under the lease, unless it is being broken. False when it is.
 bool write_leased(std::FILE* file, std::int64_t offset, const unsigned char* old, const unsigned char* right,
                   correction* result) {
+  begin_stores();
 #if defined(__linux__)
-  // The handler reads `writing` between any two of these steps; the fences
-  // keep the compiler from moving them across each other.
-  writing = 1;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
   const bool allowed = lease_broken == 0;
-  if (allowed) *result = write_over(file, offset, old, right);
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  writing = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  return allowed;
 #else
-  *result = write_over(file, offset, old, right);
-  return true;
+  const bool allowed = true;
 #endif
+  if (allowed) *result = write_over(file, offset, old, right);
+  end_stores();
+  return allowed;
 }
 
 }  // namespace
 
 guard_check take_file(file_guard* guard, const unwalked_bytes& unwalked) {
+  if (descriptor(guard->file) < 0) {
+    // A stream without a file behind it (in memory): no other program can
+    // reach it.
+    guard->kind = guard_kind::held;
+    return guard_check::same;
+  }
 #if defined(__linux__)
   guard->remote = on_remote_file_system(descriptor(guard->file));
+  hold_signals_during_stores(let_go_before_stop);
+  watch_for_faults();
+#else
+  hold_signals_during_stores(nullptr);
 #endif
 #if defined(_WIN32)
   (void)unwalked;
@@ -300,7 +251,6 @@ guard_check keep_file(file_guard* guard, const unwalked_bytes& unwalked) {
 void let_go_of_file(file_guard* guard) {
 #if defined(__linux__)
   end_lease();
-  restore_stop_handlers();
   signal_set_for = -1;
 #endif
   unmap_file();
@@ -320,33 +270,33 @@ correction correct_page(file_guard* guard, std::int64_t offset, const unsigned c
     }
     lose_lease(guard);
   }
-  if (guard->kind == guard_kind::mapped) {
-    switch (correct_mapped(descriptor(guard->file), offset, page, page_size, right)) {
-      case mapped_result::written:
-        return correction::written;
-      case mapped_result::failed:
+  if (guard->kind == guard_kind::held) {
+    begin_stores();
+    result = write_over(guard->file, crc_at, old, right);
+    end_stores();
+    return result;
+  }
+  switch (correct_mapped(descriptor(guard->file), offset, page, page_size, right)) {
+    case mapped_result::written:
+      return correction::written;
+    case mapped_result::changed:
+      return correction::changed;
+    case mapped_result::unreadable: {
+      // A page in a hole faults for want of space to put it in memory
+      // (tmpfs), though the file can be read: then the write fails too.
+      bool read_failed = false;
+      if (file_holds(guard->file, offset, page, page_size, scratch, page_max_size, &read_failed))
         return correction::failed;
-      case mapped_result::changed:
-        return correction::changed;
-      case mapped_result::unreadable: {
-        // A page in a hole faults for want of space to put it in memory
-        // (tmpfs), though the file can be read: then the write fails too.
-        bool read_failed = false;
-        if (file_holds(guard->file, offset, page, page_size, scratch, page_max_size, &read_failed))
-          return correction::failed;
-        return read_failed ? correction::unreadable : correction::changed;
-      }
-      case mapped_result::unmappable:
-        guard->kind = guard_kind::looked;
-        break;
-    }
-  }
-  if (guard->kind == guard_kind::looked) {
-    bool read_failed = false;
-    if (!file_holds(guard->file, offset, page, page_size, scratch, page_max_size, &read_failed))
       return read_failed ? correction::unreadable : correction::changed;
+    }
+    case mapped_result::failed:
+    case mapped_result::unmappable:
+      // Without a lease and without a mapping nothing keeps another
+      // program's truncate from coming between a look at the page and a
+      // write, which would then make the file longer: nothing is written.
+      break;
   }
-  return write_over(guard->file, crc_at, old, right);
+  return correction::failed;
 }
 
 bool file_holds(std::FILE* file, std::int64_t offset, const unsigned char* bytes, std::size_t size,

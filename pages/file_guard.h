@@ -25,11 +25,13 @@
 //   another program's write or truncate cannot slip into. The lease is asked
 //   for again before each block the walk reads, when it was lost or refused
 //   because another program had the file open.
-// - Where the file cannot be mapped for writing either: the page is read
-//   again and compared right before its correction. Another program can
-//   still write between that look and the write.
+// - Where the file cannot be mapped for writing either (an address space
+//   limit, a file system that cannot map files), nothing is written to the
+//   page: its correction fails. A write after a look at the page could
+//   come after another program's truncate and make the file longer.
 // - Windows: the file is opened so that nobody else may write it while the
-//   walk is in it (open_file), so it is held already.
+//   walk is in it (open_file), so it is held already; so is a stream with no
+//   file behind it (in memory, in the tests).
 //
 // On network and FUSE file systems every way guards only against programs on
 // this machine that go through its kernel: changes made on another machine,
@@ -40,7 +42,6 @@ enum class guard_kind {
   held,    // nobody else may write the file
   leased,  // a write lease: nobody else may open or truncate it
   mapped,  // corrections through a shared mapping
-  looked,  // looked at before each write
 };
 
 struct file_guard {

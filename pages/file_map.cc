@@ -8,24 +8,19 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csetjmp>
-#include <csignal>
 #include <cstring>
 
+#include "fault_catch.h"
+#include "held_signals.h"
 #include "page_view.h"
 #include "swap_bytes.h"
-
-#if defined(__s390x__)
-#define BRENDLUM_ON_S390X 1
-#else
-#define BRENDLUM_ON_S390X 0
-#endif
 
 namespace {
 
 // One window of the file is mapped at a time, and kept for the corrections
 // that follow in it: a walk moves forward, so it maps each part of the file
-// at most once.
+// at most once. Where a window that large cannot be mapped (an address space
+// limit), the page alone is.
 constexpr std::int64_t window_size = std::int64_t{1} << 20;
 
 struct window {
@@ -36,92 +31,83 @@ struct window {
 };
 window current;
 
-// What the SIGBUS handler needs: a fault inside the window while the walk
-// touches it jumps back to `fault_jump`; any other fault ends the program as
-// it would have without this handler.
-unsigned char* volatile fault_base = nullptr;
-volatile std::size_t fault_size = 0;
-volatile std::sig_atomic_t touching = 0;
-sigjmp_buf fault_jump;
-struct sigaction previous_bus_action {};
-bool handler_installed = false;
-
-void on_bus_error(int signal, siginfo_t* info, void* /*context*/) {
-  auto* const address = static_cast<unsigned char*>(info->si_addr);
-  // On s390x the kernel tells the faulting address only to its page, and
-  // qemu-user not at all; while the walk touches the window it accesses no
-  // other memory that could fault.
-  constexpr bool address_told = !BRENDLUM_ON_S390X;
-  const bool in_window = !address_told || (address >= fault_base && address < fault_base + fault_size);
-  if (touching != 0 && in_window) siglongjmp(fault_jump, 1);
-  // Not the walk's: the faulting instruction runs again under the action
-  // the program had before.
-  sigaction(signal, &previous_bus_action, nullptr);
-}
-
-bool install_handler() {
-  if (handler_installed) return true;
-  struct sigaction action {};
-  action.sa_sigaction = on_bus_error;
-  sigemptyset(&action.sa_mask);
-  // Not blocked while it runs, so that nothing is left blocked after the jump.
-  action.sa_flags = SA_SIGINFO | SA_NODEFER;
-  handler_installed = sigaction(SIGBUS, &action, &previous_bus_action) == 0;
-  return handler_installed;
+bool in_window(int fd, std::int64_t offset, std::size_t size) {
+  return current.base != nullptr && current.fd == fd && offset >= current.offset &&
+         offset + static_cast<std::int64_t>(size) <= current.offset + static_cast<std::int64_t>(current.size);
 }
 
 bool map_window(int fd, std::int64_t offset, std::size_t size) {
-  if (current.base != nullptr && current.fd == fd && offset >= current.offset &&
-      offset + static_cast<std::int64_t>(size) <= current.offset + static_cast<std::int64_t>(current.size))
-    return true;
+  if (in_window(fd, offset, size)) return true;
   unmap_file();
   const std::int64_t memory_page = sysconf(_SC_PAGESIZE);
-  if (memory_page <= 0 || !install_handler()) return false;
+  if (memory_page <= 0 || !watch_for_faults()) return false;
   const std::int64_t start = offset - offset % memory_page;
-  std::int64_t length = offset + static_cast<std::int64_t>(size) - start;
-  length = std::max(window_size, (length + memory_page - 1) / memory_page * memory_page);
+  const std::int64_t needed =
+      (offset + static_cast<std::int64_t>(size) - start + memory_page - 1) / memory_page * memory_page;
   // Mapping past the end of the file is allowed; only touching those pages
   // faults, and the walk touches only pages the file held when it read them.
-  void* const base = mmap(nullptr, static_cast<std::size_t>(length), PROT_READ | PROT_WRITE, MAP_SHARED, fd,
-                          static_cast<off_t>(start));
-  if (base == MAP_FAILED) return false;
-  current = {fd, start, static_cast<std::size_t>(length), static_cast<unsigned char*>(base)};
-  fault_base = current.base;
-  fault_size = current.size;
-  return true;
+  for (const std::int64_t length : {std::max(window_size, needed), needed}) {
+    void* const base = mmap(nullptr, static_cast<std::size_t>(length), PROT_READ | PROT_WRITE, MAP_SHARED, fd,
+                            static_cast<off_t>(start));
+    if (base == MAP_FAILED) continue;
+    current = {fd, start, static_cast<std::size_t>(length), static_cast<unsigned char*>(base)};
+    watch_window(current.base, current.size);
+    return true;
+  }
+  return false;
 }
 
-// One step on the mapped page. Plain functions, so that a jump out of them
-// leaves nothing to clean up.
-struct step {
-  unsigned char* mapped;      // the page in the window
-  const unsigned char* page;  // as read, its old checksum included
+// The steps on the mapped page, each a plain function, so that a fault that
+// jumps out of one leaves nothing to clean up.
+
+struct page_look {
+  const unsigned char* mapped;  // the page in the window
+  const unsigned char* page;    // as read, its old checksum included
   std::size_t page_size;
   const unsigned char* crc;  // the checksum the mapped page should carry
-  const unsigned char* from;
-  const unsigned char* to;
 };
 
-bool holds_page(const step& s) {
+bool holds_page(const void* context) {
+  const auto& s = *static_cast<const page_look*>(context);
   return std::memcmp(s.mapped, s.page, page_crc_offset) == 0 &&
          std::memcmp(s.mapped + page_crc_offset, s.crc, 4) == 0 &&
          std::memcmp(s.mapped + page_crc_offset + 4, s.page + page_crc_offset + 4, s.page_size - page_crc_offset - 4) ==
              0;
 }
 
-bool swap_crc(const step& s) { return swap_four_bytes(s.mapped + page_crc_offset, s.from, s.to); }
+struct crc_swap {
+  unsigned char* crc;
+  const unsigned char* from;
+  const unsigned char* to;
+  swap_part part;
+};
 
-// Runs `touch` on the window. False when it faulted; *result is its result
-// otherwise.
-bool touched(bool (*touch)(const step&), const step& s, bool* result) {
-  if (sigsetjmp(fault_jump, 0) != 0) {
-    touching = 0;
-    return false;
-  }
-  touching = 1;
-  *result = touch(s);
-  touching = 0;
+bool swap_part_of_crc(const void* context) {
+  const auto& s = *static_cast<const crc_swap*>(context);
+  return swap_part_bytes(s.crc, s.part, s.from, s.to);
+}
+
+// Faults in, for writing, each memory page that the four checksum bytes lie
+// in, by an atomic store of a byte's own value, which loses no other
+// program's write to it. Then neither store of a swap in two parts can
+// fault, or wait on the system, after the first.
+bool ready_for_stores(const void* context) {
+  unsigned char* const crc = static_cast<const crc_swap*>(context)->crc;
+  __atomic_fetch_or(crc, static_cast<unsigned char>(0), __ATOMIC_RELAXED);
+  __atomic_fetch_or(crc + 3, static_cast<unsigned char>(0), __ATOMIC_RELAXED);
   return true;
+}
+
+// The stores of one correction, with the memory faulted in first and the
+// signals that would end or stop the program held back.
+crc_stores swap_crc(unsigned char* crc, const unsigned char* from, const unsigned char* to) {
+  begin_stores();
+  const crc_swap s{crc, from, to, {}};
+  bool ready = false;
+  const crc_stores result =
+      touch_without_fault(ready_for_stores, &s, &ready) ? swap_crc_in_parts(crc, from, to) : crc_stores::faulted;
+  end_stores();
+  return result;
 }
 
 // Whether the file still reaches past the page at `offset`.
@@ -132,33 +118,54 @@ bool holds_whole_page(int fd, std::int64_t offset, std::size_t page_size) {
 
 }  // namespace
 
+crc_stores swap_crc_in_parts(unsigned char* crc, const unsigned char* from, const unsigned char* to) {
+  const swap_plan plan = plan_swap(crc);
+  bool same = false;
+  const crc_swap first{crc, from, to, plan.parts[0]};
+  if (!touch_without_fault(swap_part_of_crc, &first, &same)) return crc_stores::faulted;
+  if (!same) return crc_stores::differ;
+  if (plan.part_count == 1) return crc_stores::done;
+  const crc_swap second{crc, from, to, plan.parts[1]};
+  const bool second_faulted = !touch_without_fault(swap_part_of_crc, &second, &same);
+  if (!second_faulted && same) return crc_stores::done;
+  const crc_swap undo{crc, to, from, plan.parts[0]};
+  touch_without_fault(swap_part_of_crc, &undo, &same);
+  return second_faulted ? crc_stores::faulted : crc_stores::differ;
+}
+
 mapped_result correct_mapped(int fd, std::int64_t offset, const unsigned char* page, std::size_t page_size,
                              const unsigned char* right) {
   if (!map_window(fd, offset, page_size)) return mapped_result::unmappable;
   const unsigned char* const old = page + page_crc_offset;
   unsigned char* const mapped = current.base + (offset - current.offset);
-  bool ok = false;
   const auto faulted = [&](mapped_result otherwise) {
     return holds_whole_page(fd, offset, page_size) ? otherwise : mapped_result::changed;
   };
 
-  if (!touched(holds_page, {mapped, page, page_size, old, nullptr, nullptr}, &ok))
-    return faulted(mapped_result::unreadable);
-  if (!ok) return mapped_result::changed;
-  if (!touched(swap_crc, {mapped, page, page_size, nullptr, old, right}, &ok)) return faulted(mapped_result::failed);
-  if (!ok) return mapped_result::changed;
+  bool same = false;
+  const page_look before{mapped, page, page_size, old};
+  if (!touch_without_fault(holds_page, &before, &same)) return faulted(mapped_result::unreadable);
+  if (!same) return mapped_result::changed;
+  switch (swap_crc(mapped + page_crc_offset, old, right)) {
+    case crc_stores::faulted:
+      return faulted(mapped_result::failed);
+    case crc_stores::differ:
+      return mapped_result::changed;
+    case crc_stores::done:
+      break;
+  }
   // Another program may have written the rest of the page between the first
   // comparison and the swap, leaving the old checksum's bytes as they were.
-  if (touched(holds_page, {mapped, page, page_size, right, nullptr, nullptr}, &ok) && ok) return mapped_result::written;
-  touched(swap_crc, {mapped, page, page_size, nullptr, right, old}, &ok);
+  const page_look after{mapped, page, page_size, right};
+  if (touch_without_fault(holds_page, &after, &same) && same) return mapped_result::written;
+  swap_crc(mapped + page_crc_offset, right, old);
   return mapped_result::changed;
 }
 
 void unmap_file() {
   if (current.base != nullptr) munmap(current.base, current.size);
   current = {};
-  fault_base = nullptr;
-  fault_size = 0;
+  watch_window(nullptr, 0);
 }
 
 #else
@@ -169,5 +176,9 @@ mapped_result correct_mapped(int /*fd*/, std::int64_t /*offset*/, const unsigned
 }
 
 void unmap_file() {}
+
+crc_stores swap_crc_in_parts(unsigned char* /*crc*/, const unsigned char* /*from*/, const unsigned char* /*to*/) {
+  return crc_stores::faulted;
+}
 
 #endif

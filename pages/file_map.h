@@ -36,3 +36,12 @@ mapped_result correct_mapped(int fd, std::int64_t offset, const unsigned char* p
 
 // Lets go of the mapping; the walk calls it on its way out.
 void unmap_file();
+
+// The stores of one correction, on the four checksum bytes at `crc` in a
+// window watched for faults (fault_catch.h): from `from` to `to`, part by
+// part (swap_bytes.h). When the second part faults or no longer holds
+// `from`, the first goes back, so the four bytes are only ever all `from` or
+// all `to`. correct_mapped() faults the memory in first and holds signals
+// back around them (held_signals.h); the tests call it bare.
+enum class crc_stores { done, differ, faulted };
+crc_stores swap_crc_in_parts(unsigned char* crc, const unsigned char* from, const unsigned char* to);

@@ -114,19 +114,40 @@ using word = std::conditional_t<__atomic_always_lock_free(8, nullptr), std::uint
 
 }  // namespace
 
-bool swap_four_bytes(unsigned char* at, const unsigned char* expected, const unsigned char* desired) {
+swap_plan plan_swap(const unsigned char* at) {
   const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(at);
+  constexpr swap_part none{4, 0};
 #if defined(__x86_64__)
-  if (address % 64 <= 60) return swap_in_line(at, expected, desired);
+  if (address % 64 <= 60) return {{{0, 4}, none}, 1};
 #elif defined(__aarch64__)
-  if (address % 16 >= 5 && address % 16 <= 7) return swap_in_pair(at, expected, desired);
+  if (address % 16 >= 5 && address % 16 <= 7) return {{{0, 4}, none}, 1};
 #endif
   const std::size_t first = sizeof(word) - address % sizeof(word);  // how many of the four the first word holds
-  if (first >= 4) return swap_in_word<word>(at, expected, desired, 4);
-  if (!swap_in_word<word>(at, expected, desired, first)) return false;
-  if (swap_in_word<word>(at + first, expected + first, desired + first, 4 - first)) return true;
+  if (first >= 4) return {{{0, 4}, none}, 1};
+  return {{{0, first}, {first, 4 - first}}, 2};
+}
+
+bool swap_part_bytes(unsigned char* at, const swap_part& part, const unsigned char* expected,
+                     const unsigned char* desired) {
+  if (part.count == 4) {
+    // The whole four in one step: where plan_swap found a word, a line or a
+    // pair that holds them.
+#if defined(__x86_64__)
+    if (reinterpret_cast<std::uintptr_t>(at) % 64 <= 60) return swap_in_line(at, expected, desired);
+#elif defined(__aarch64__)
+    if (reinterpret_cast<std::uintptr_t>(at) % 16 >= 5 && reinterpret_cast<std::uintptr_t>(at) % 16 <= 7)
+      return swap_in_pair(at, expected, desired);
+#endif
+  }
+  return swap_in_word<word>(at + part.first, expected + part.first, desired + part.first, part.count);
+}
+
+bool swap_four_bytes(unsigned char* at, const unsigned char* expected, const unsigned char* desired) {
+  const swap_plan plan = plan_swap(at);
+  if (!swap_part_bytes(at, plan.parts[0], expected, desired)) return false;
+  if (plan.part_count == 1 || swap_part_bytes(at, plan.parts[1], expected, desired)) return true;
   // The second word no longer holds the old bytes: the first part goes back,
   // unless another program has written it meanwhile.
-  swap_in_word<word>(at, desired, expected, first);
+  swap_part_bytes(at, plan.parts[0], desired, expected);
   return false;
 }

@@ -31,6 +31,29 @@
 // outside the four are written back as they were read, in the same atomic
 // step.
 
+#include <cstddef>
+
+// The four bytes at some address, as the swap takes them: one atomic step,
+// or two, each on the bytes one word holds.
+struct swap_part {
+  std::size_t first;  // the part's first byte among the four
+  std::size_t count;  // how many of the four it holds
+};
+struct swap_plan {
+  swap_part parts[2];
+  int part_count;  // 1 or 2
+};
+swap_plan plan_swap(const unsigned char* at);
+
+// Replaces the bytes of `part` of the four at `at` with those of `desired`
+// when they hold those of `expected`, in one atomic step. True when they did
+// and now hold `desired`'s.
+bool swap_part_bytes(unsigned char* at, const swap_part& part, const unsigned char* expected,
+                     const unsigned char* desired);
+
 // Replaces the four bytes at `at` with `desired` when they hold `expected`.
-// True when they did and now hold `desired`.
+// True when they did and now hold `desired`. With two parts, the first is
+// undone when the second no longer holds the old bytes. (A correction in a
+// mapping of a file takes the parts one by one itself, since either store
+// may fault: file_map.cc.)
 bool swap_four_bytes(unsigned char* at, const unsigned char* expected, const unsigned char* desired);
