@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "held_signals.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,8 +16,15 @@ namespace {
 // it wrote, and how it ended.
 struct outcome {
   std::string written;
+  std::string written_when_stopped;
   int raw_status = 0;
 };
+
+std::string read_what_is_there(int fd) {
+  std::string got;
+  for (char c = 0; read(fd, &c, 1) == 1;) got += c;
+  return got;
+}
 
 outcome hold_and_send(int signal, bool continue_it) {
   int ends[2];
@@ -36,12 +44,14 @@ outcome hold_and_send(int signal, bool continue_it) {
   outcome result;
   waitpid(child, &result.raw_status, WUNTRACED);
   if (WIFSTOPPED(result.raw_status)) {
-    char c = 0;
-    if (read(ends[0], &c, 1) == 1) result.written += c;
+    fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    result.written_when_stopped = read_what_is_there(ends[0]);
+    result.written = result.written_when_stopped;
+    fcntl(ends[0], F_SETFL, 0);
     if (continue_it) kill(child, SIGCONT);
     waitpid(child, &result.raw_status, 0);
   }
-  for (char c = 0; read(ends[0], &c, 1) == 1;) result.written += c;
+  result.written += read_what_is_there(ends[0]);
   close(ends[0]);
   return result;
 }
@@ -59,6 +69,7 @@ TEST(held_signals, a_stop_takes_effect_right_after_the_stores_and_the_program_go
   for (const int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
     SCOPED_TRACE(signal);
     const outcome o = hold_and_send(signal, true);
+    EXPECT_EQ(o.written_when_stopped, "a") << "stopped before the stores were done";
     EXPECT_EQ(o.written, "ab");
     EXPECT_TRUE(WIFEXITED(o.raw_status) && WEXITSTATUS(o.raw_status) == 0);
   }

@@ -202,6 +202,22 @@ void wait_until_full(const running& child) {
   }
 }
 
+// Waits until the program has taken `signal` that was sent to it: it is no
+// longer pending.
+void wait_until_taken(const running& child, int signal) {
+  const unsigned long long bit = 1ULL << (signal - 1);
+  for (int tries = 0; tries < 5000; ++tries) {
+    std::ifstream status("/proc/" + std::to_string(child.pid) + "/status");
+    unsigned long long pending = 0;
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
+        pending |= std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
+    }
+    if ((pending & bit) == 0) return;
+    usleep(1000);
+  }
+}
+
 // Why leases cannot be had for files in `dir`, or empty when they can.
 std::string why_no_lease(const std::string& dir) {
   const std::string path = dir + "/lease-probe";
@@ -631,7 +647,11 @@ TEST_F(another_program, a_sigbus_sent_by_another_program_changes_nothing) {
       int status = -1;
       const std::string out = run_and(
           [&](const running& child) {
-            for (int i = 0; i < 3; ++i) queued ? sigqueue(child.pid, SIGBUS, sigval{}) : kill(child.pid, SIGBUS);
+            // One after the other, each taken before the next is sent.
+            for (int i = 0; i < 3; ++i) {
+              queued ? sigqueue(child.pid, SIGBUS, sigval{}) : kill(child.pid, SIGBUS);
+              wait_until_taken(child, SIGBUS);
+            }
           },
           &status);
       if (holder >= 0) close(holder);
