@@ -55,7 +55,6 @@ constexpr char should_be_text[] = " falsch, richtig waere ";
 struct walk_buffers {
   unsigned char pages[block_size + page_max_size];
   char text[text_size];
-  unsigned char check[page_max_size];  // the file read again, to compare
 };
 walk_buffers buffers;
 
@@ -125,12 +124,11 @@ walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode) {
   };
   // What is in the buffer from the current page on, to compare with the file.
   auto unwalked = [&](std::size_t size) {
-    return unwalked_bytes{buffer_offset + static_cast<std::int64_t>(begin), buf + begin, size, buffers.check,
-                          sizeof buffers.check};
+    return read_span{buffer_offset + static_cast<std::int64_t>(begin), buf + begin, size};
   };
-  auto stop_for = [&](guard_check check) {
-    if (check == guard_check::same) return false;
-    stopped = check == guard_check::changed ? in_use_text : read_error_text;
+  auto stop_for = [&](file_outcome check) {
+    if (check == file_outcome::done) return false;
+    stopped = check == file_outcome::changed ? in_use_text : read_error_text;
     file_ended = true;
     return true;
   };
@@ -240,12 +238,13 @@ walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode) {
         if (line_start == nullptr) line = put_page_number(line, page_number);
       }
     }
-    const correction result = correct_page(&guard, page_offset, page, page_size, right, buffers.check);
-    if (result == correction::changed) return finish(in_use_text);
-    if (result == correction::unreadable) return finish(read_error_text);
-    wrote = wrote || result == correction::written;
+    const file_outcome result =
+        replace_four_bytes(&guard, read_span{page_offset, page, page_size}, page_crc_offset, right);
+    if (result == file_outcome::changed) return finish(in_use_text);
+    if (result == file_outcome::unreadable) return finish(read_error_text);
+    wrote = wrote || result == file_outcome::done;
     line = put_hex8(put(line, "chksum="), stored);
-    if (result == correction::written) {
+    if (result == file_outcome::done) {
       line = put(put_hex8(put(line, " corrected to "), computed), "\n");
     } else {
       line = put(put_hex8(put(line, " falsch, Korrektur auf "), computed), " fehlgeschlagen!\n");

@@ -1,19 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "fault_catch.h"
-
-#if defined(_WIN32)
-
-bool watch_for_faults() { return false; }
-void watch_window(unsigned char* /*base*/, std::size_t /*size*/) {}
-bool touch_without_fault(bool (*touch)(const void*), const void* context, bool* result) {
-  *result = touch(context);
-  return true;
-}
-
-#else
-
 #include <csetjmp>
 #include <csignal>
+
+#include "fault_catch.h"
 
 #if defined(__s390x__)
 #define BRENDLUM_ON_S390X 1
@@ -74,5 +63,3 @@ bool touch_without_fault(bool (*touch)(const void*), const void* context, bool* 
   touching = 0;
   return true;
 }
-
-#endif

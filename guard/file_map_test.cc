@@ -19,7 +19,7 @@ namespace {
 // file no longer holds its memory page: it faults) or no longer holds the
 // old bytes, the first part goes back: the file holds the old checksum
 // whole.
-TEST(swap_crc_in_parts, the_first_part_goes_back_when_the_second_cannot_follow) {
+TEST(swap_four_in_parts, the_first_part_goes_back_when_the_second_cannot_follow) {
   const long memory_page = sysconf(_SC_PAGESIZE);
   const auto page = static_cast<std::size_t>(memory_page);
   const unsigned char old[4] = {0x11, 0x22, 0x33, 0x44};
@@ -29,10 +29,10 @@ TEST(swap_crc_in_parts, the_first_part_goes_back_when_the_second_cannot_follow) 
   const struct {
     const char* name;
     std::size_t file_size;  // the second memory page lies past the end when it is one page
-    crc_stores result;
+    four_stores result;
   } cases[] = {
-      {"the second part faults", page, crc_stores::faulted},
-      {"the second part holds other bytes", 2 * page, crc_stores::differ},
+      {"the second part faults", page, four_stores::faulted},
+      {"the second part holds other bytes", 2 * page, four_stores::differ},
   };
   ASSERT_TRUE(watch_for_faults());
   for (const auto& c : cases) {
@@ -47,7 +47,7 @@ TEST(swap_crc_in_parts, the_first_part_goes_back_when_the_second_cannot_follow) 
     auto* const base = static_cast<unsigned char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
     ASSERT_NE(base, MAP_FAILED);
     watch_window(base, 2 * page);
-    EXPECT_EQ(swap_crc_in_parts(base + page - 2, old, right), c.result);
+    EXPECT_EQ(swap_four_in_parts(base + page - 2, old, right), c.result);
     watch_window(nullptr, 0);
     munmap(base, 2 * page);
     close(fd);

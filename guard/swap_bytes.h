@@ -1,22 +1,19 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// A checksum is corrected in a shared mapping of the file by a compare-and-
-// swap: the four bytes take the new value only if they still hold the old
-// one, in one step that no other program's write to them can fall into. A
-// program that wrote them first wins; a write of its that comes later
-// replaces ours. So the four bytes are never a mixture of ours and theirs.
+// Four bytes are written into a shared mapping of the file by a compare-and-
+// swap: they take the new value only if they still hold the old one, in one
+// step that no other program's write to them can fall into. A program that
+// wrote them first wins; a write of its that comes later replaces ours. So
+// the four bytes are never a mixture of ours and theirs.
 //
-// The checksum of a page lies at any byte offset, so the four bytes may sit
+// The four bytes (a page's checksum) lie at any byte offset, so they may sit
 // anywhere in a machine word, a cache line or a memory page:
 //
 // - x86-64: one locked cmpxchg on the four bytes where they lie, unless they
-//   cross a 64-byte cache line: a locked operation across two lines is a
-//   "split lock", which the processor makes slow, and which some kernels
-//   answer with SIGBUS.
-// - arm64: atomic operations need naturally aligned words: the aligned 8-byte
-//   word that holds the four bytes, else the aligned 16-byte pair (load and
-//   store exclusive pair), else none.
+//   cross a 64-byte cache line (swap_step_x86_64.cc).
+// - arm64: the aligned 8-byte word that holds the four bytes, else the
+//   aligned 16-byte pair (swap_step_arm64.cc).
 // - Elsewhere: an aligned 8-byte word when the processor swaps one without a
 //   lock, else an aligned 4-byte word.
 //
@@ -24,7 +21,8 @@
 // on arm64, across 8 or 4 bytes elsewhere), they are swapped as two aligned
 // words, the first undone when the second no longer holds the old bytes.
 // Another program's write can then fall between the two; the caller compares
-// the page once more after the swap and undoes it when anything changed.
+// the bytes around once more after the swap and undoes it when anything
+// changed.
 //
 // An aligned word never crosses a memory page, so every access touches only
 // memory pages that hold bytes of the checksum. Bytes of a word that lie

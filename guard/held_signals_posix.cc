@@ -1,20 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "held_signals.h"
-
 #include <atomic>
 #include <csignal>
 
-#if defined(_WIN32)
-
-// Windows has no signals that could come between two stores: a console's
-// Ctrl-C runs in a thread of its own and ends the program only when it
-// returns (and the correction holds the file, written in one call).
-void hold_signals_during_stores(void (*)()) {}
-void begin_stores() {}
-void end_stores() {}
-bool stores_under_way() { return false; }
-
-#else
+#include "held_signals.h"
 
 namespace {
 
@@ -117,5 +105,3 @@ void end_stores() {
 }
 
 bool stores_under_way() { return storing != 0; }
-
-#endif
