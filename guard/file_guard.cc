@@ -112,6 +112,10 @@ void let_go_of_file(file_guard* guard) {
   guard->retake = false;
 }
 
+void prepare_writes(file_guard* guard, std::int64_t from, const std::int64_t* offsets, std::size_t count) {
+  if (guard->kind == guard_kind::mapped) prepare_mapped(descriptor(guard->file), from, offsets, count);
+}
+
 file_outcome replace_four_bytes(file_guard* guard, const read_span& span, std::size_t field,
                                 const unsigned char* right) {
   const std::int64_t at = span.offset + static_cast<std::int64_t>(field);

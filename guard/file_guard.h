@@ -79,6 +79,14 @@ file_outcome keep_file(file_guard* guard, const read_span& unwalked);
 // Lets go of the file; the walk calls it on its way out.
 void let_go_of_file(file_guard* guard);
 
+// Makes the writes of four bytes at `offsets` (ascending, `count` of them)
+// that are to come, in spans from `from` on, cost less. Through a mapping, every write's first store
+// into a memory page faults, which costs several microseconds in a virtual
+// machine; here the memory pages that hold the four bytes are faulted in for
+// writing together, and no other page is. Only a hint: nothing is written,
+// and nothing changes what the writes do.
+void prepare_writes(file_guard* guard, std::int64_t from, const std::int64_t* offsets, std::size_t count);
+
 // Replaces the four bytes at `field` of `span` (the bytes as read, the old
 // four included) with `right`, if the file still holds `span`.
 file_outcome replace_four_bytes(file_guard* guard, const read_span& span, std::size_t field,

@@ -28,6 +28,11 @@
 // mapping (a failed read, or no memory for the page).
 file_outcome replace_mapped(int fd, const read_span& span, std::size_t field, const unsigned char* right);
 
+// Faults in for writing, in as few calls as it can, the memory pages of the
+// file open on `fd` that hold the four bytes at `offsets`, whose spans begin
+// at `from` or later (file_guard.h).
+void prepare_mapped(int fd, std::int64_t from, const std::int64_t* offsets, std::size_t count);
+
 // Lets go of the mapping; the walk calls it on its way out.
 void unmap_file();
 

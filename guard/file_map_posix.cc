@@ -13,11 +13,11 @@
 
 namespace {
 
-// One window of the file is mapped at a time, and kept for the corrections
-// that follow in it: a walk moves forward, so it maps each part of the file
-// at most once. Where a window that large cannot be mapped (an address space
-// limit), the page alone is.
-constexpr std::int64_t window_size = std::int64_t{1} << 20;
+// One window of the file is mapped at a time, and kept for the writes that
+// follow in it: a walk moves forward, so it maps each part of the file at
+// most once. Where a window that large cannot be mapped (an address space
+// limit), a smaller one is, and then the span alone.
+constexpr std::int64_t window_sizes[] = {std::int64_t{16} << 20, std::int64_t{1} << 20};
 
 struct window {
   int fd = -1;
@@ -42,7 +42,7 @@ bool map_window(int fd, std::int64_t offset, std::size_t size) {
       (offset + static_cast<std::int64_t>(size) - start + memory_page - 1) / memory_page * memory_page;
   // Mapping past the end of the file is allowed; only touching those pages
   // faults, and the walk touches only pages the file held when it read them.
-  for (const std::int64_t length : {std::max(window_size, needed), needed}) {
+  for (const std::int64_t length : {std::max(window_sizes[0], needed), std::max(window_sizes[1], needed), needed}) {
     void* const base = mmap(nullptr, static_cast<std::size_t>(length), PROT_READ | PROT_WRITE, MAP_SHARED, fd,
                             static_cast<off_t>(start));
     if (base == MAP_FAILED) continue;
@@ -112,6 +112,33 @@ bool reaches_past(int fd, const read_span& span) {
 }
 
 }  // namespace
+
+void prepare_mapped(int fd, std::int64_t from, const std::int64_t* offsets, std::size_t count) {
+  if (count == 0 || !map_window(fd, from, static_cast<std::size_t>(offsets[0] + 4 - from))) return;
+  const auto memory_page = static_cast<std::int64_t>(sysconf(_SC_PAGESIZE));
+  const std::int64_t window_end = current.offset + static_cast<std::int64_t>(current.size);
+  // Runs of memory pages, one call for each; the four bytes of a write may
+  // reach into the page after their first.
+  std::int64_t run_start = -1;
+  std::int64_t run_end = -1;
+  auto populate = [&] {
+    if (run_start < 0) return;
+    // Where the kernel has no such call, or a page cannot be had, each
+    // write faults its page in itself.
+    madvise(current.base + (run_start - current.offset), static_cast<std::size_t>(run_end - run_start),
+            MADV_POPULATE_WRITE);
+  };
+  for (std::size_t i = 0; i < count && offsets[i] + 4 <= window_end; ++i) {
+    const std::int64_t first = offsets[i] - offsets[i] % memory_page;
+    const std::int64_t last = (offsets[i] + 3) - (offsets[i] + 3) % memory_page + memory_page;
+    if (first > run_end) {
+      populate();
+      run_start = first;
+    }
+    run_end = std::max(run_end, last);
+  }
+  populate();
+}
 
 four_stores swap_four_in_parts(unsigned char* at, const unsigned char* from, const unsigned char* to) {
   const swap_plan plan = plan_swap(at);

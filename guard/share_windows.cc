@@ -26,6 +26,7 @@ file_outcome replace_mapped(int /*fd*/, const read_span& /*span*/, std::size_t /
                             const unsigned char* /*right*/) {
   return file_outcome::failed;
 }
+void prepare_mapped(int /*fd*/, std::int64_t /*from*/, const std::int64_t* /*offsets*/, std::size_t /*count*/) {}
 void unmap_file() {}
 four_stores swap_four_in_parts(unsigned char* /*at*/, const unsigned char* /*from*/, const unsigned char* /*to*/) {
   return four_stores::faulted;

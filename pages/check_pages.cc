@@ -54,10 +54,15 @@ constexpr std::size_t most_per_page =
     length(remote_text) + page_number_size + std::max({failed_line_size, look_line_size, longest_ending()});
 static_assert(most_per_page < text_size / 2, "the text buffer holds a page's lines many times over");
 
-// What one walk holds: the pages read, and the lines not yet printed.
+// As many pages as the buffer of pages can hold.
+constexpr std::size_t most_pages = (block_size + page_max_size) / page_fixed_header_size;
+
+// What one walk holds: the pages read, the lines not yet printed, and where
+// the wrong checksums ahead lie (for a guard that writes through a mapping).
 struct walk_buffers {
   unsigned char pages[block_size + page_max_size];
   char text[text_size];
+  std::int64_t wrong_ahead[most_pages];
 };
 walk_buffers buffers;
 
@@ -68,7 +73,8 @@ struct walk {
   walk_mode mode;
   char* line;  // where the next line goes in buffers.text
   std::uint32_t page_number;
-  walk_end stop;  // why reading stopped before the end of the file (a failed read, another program)
+  walk_end stop;                // why reading stopped before the end of the file (a failed read, another program)
+  std::int64_t prepared_until;  // the file's offset up to which the writes ahead are prepared
   walk_result result;
 };
 
@@ -142,6 +148,34 @@ char* put_checksums(char* at, std::uint32_t stored, const char* between, std::ui
   return put_hex8(put(put_hex8(put(at, stored_before), stored), between), computed);
 }
 
+// The size of the whole page at `page`, of which `available` bytes are in
+// hand; 0 when it is not whole or not a page.
+std::size_t size_in_hand(const unsigned char* page, std::size_t available) {
+  if (available < page_fixed_header_size || std::memcmp(page, "OggS", 4) != 0) return 0;
+  const std::size_t header_size = page_fixed_header_size + page[page_segment_count_offset];
+  if (available < header_size) return 0;
+  std::size_t page_size = header_size;
+  for (std::size_t i = page_fixed_header_size; i < header_size; ++i) page_size += page[i];
+  return available >= page_size ? page_size : 0;
+}
+
+// Hands the guard the checksums of the wrong pages ahead in the buffer, from
+// the current one on, so that it can get ready for them together
+// (prepare_writes). Once for each buffer's pages; only where it writes
+// through a mapping.
+void prepare_ahead(walk& w) {
+  if (w.guard.kind != guard_kind::mapped || current_offset(w.pages) < w.prepared_until) return;
+  std::size_t count = 0;
+  std::size_t at = w.pages.begin;
+  for (std::size_t size = 0; (size = size_in_hand(w.pages.buffer + at, w.pages.end - at)) != 0; at += size) {
+    const unsigned char* const page = w.pages.buffer + at;
+    if (load_le32(page + page_crc_offset) != page_checksum(page, size))
+      buffers.wrong_ahead[count++] = w.pages.offset + static_cast<std::int64_t>(at + page_crc_offset);
+  }
+  prepare_writes(&w.guard, current_offset(w.pages), buffers.wrong_ahead, count);
+  w.prepared_until = w.pages.offset + static_cast<std::int64_t>(at);
+}
+
 // Mends the current page, whose checksum `stored` should be `computed`.
 // Nothing when the walk goes on, else how it ends.
 std::optional<walk_end> mend_page(walk& w, std::size_t page_size, std::uint32_t stored, std::uint32_t computed) {
@@ -151,6 +185,7 @@ std::optional<walk_end> mend_page(walk& w, std::size_t page_size, std::uint32_t 
     if (taken != file_outcome::done) return ending_for(taken);
     if (w.guard.remote) w.line = put(w.line, remote_text);
   }
+  prepare_ahead(w);
   unsigned char right[4];
   store_le32(right, computed);
   const read_span page{current_offset(w.pages), current(w.pages), page_size};
@@ -197,6 +232,7 @@ walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode) {
          buffers.text,
          1,
          walk_end::end_of_file,
+         0,
          {}};
   const let_go_at_end let_go(&w.guard);
   for (;; ++w.page_number) {
