@@ -72,4 +72,7 @@ void ignore_stray_signals() {
 #if defined(SIGIO)
   std::signal(SIGIO, SIG_IGN);
 #endif
+#if defined(SIGRTMIN)
+  std::signal(SIGRTMIN, SIG_IGN);
+#endif
 }

@@ -16,6 +16,8 @@ bool hold_standard_descriptors(bool* output_was_closed);
 // that ends it.
 void ignore_write_signals();
 
-// SIGIO, which another descriptor of the process group in O_ASYNC mode can
-// send, would end the program: it does not use it (file_guard.h).
+// The signals that tell of a lease being broken (file_guard.h): SIGIO, which
+// another descriptor of the process group in O_ASYNC mode can send too, and
+// the first real-time signal. Sent before the walk asks for a lease, they
+// would end the program; ignored until then, they change nothing.
 void ignore_stray_signals();

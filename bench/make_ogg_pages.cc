@@ -6,7 +6,8 @@
 //
 //   make_ogg_pages [options] SIZE FILE            pages filling exactly SIZE bytes
 //   make_ogg_pages [options] --files N SIZE DIR   N files of about SIZE bytes each
-//   make_ogg_pages --spoil FILE                   make every checksum in FILE wrong
+//   make_ogg_pages [--first N] --spoil FILE       make every checksum in FILE wrong,
+//                                                 or those of its first N pages
 //
 //   --wrong       store every checksum wrong: the right one with all bits inverted
 //   --streams N   interleave the pages of N logical streams (default 1)
@@ -95,16 +96,6 @@ void store_le64(unsigned char* p, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-// The right checksum of a whole page, whatever its checksum field holds.
-std::uint32_t page_checksum(unsigned char* page, std::size_t size) {
-  unsigned char field[4];
-  std::memcpy(field, page + page_crc_offset, 4);
-  std::memset(page + page_crc_offset, 0, 4);
-  const std::uint32_t crc = crc_update(0, page, size);
-  std::memcpy(page + page_crc_offset, field, 4);
-  return crc;
-}
-
 struct stream_state {
   std::uint32_t serial = 0;
   std::uint32_t sequence = 0;
@@ -191,9 +182,10 @@ bool write_files(const std::string& dir, std::uint64_t count, std::uint64_t size
   return true;
 }
 
-// Gives every page of `name` its right checksum inverted. Pages are read in
+// Gives every page of `name`, or its first `first_pages`, its right checksum
+// inverted. Pages are read in
 // order through one stream; changed fields are written through another.
-bool spoil_file(const std::string& name) {
+bool spoil_file(const std::string& name, std::uint64_t first_pages) {
   const file_ptr in(std::fopen(name.c_str(), "rb"));
   const file_ptr out(std::fopen(name.c_str(), "rb+"));
   if (!in || !out) {
@@ -228,7 +220,7 @@ bool spoil_file(const std::string& name) {
       return false;
     }
     const std::uint32_t wanted = ~page_checksum(p, size);
-    if (load_le32(p + page_crc_offset) != wanted) {
+    if (pages < first_pages && load_le32(p + page_crc_offset) != wanted) {
       unsigned char field[4];
       store_le32(field, wanted);
       std::size_t touched = 0;
@@ -282,7 +274,7 @@ int usage() {
   std::fputs(
       "usage: make_ogg_pages [--wrong] [--streams N] [--seed N] SIZE FILE\n"
       "       make_ogg_pages [--wrong] [--streams N] [--seed N] --files N SIZE DIR\n"
-      "       make_ogg_pages --spoil FILE\n"
+      "       make_ogg_pages [--first N] --spoil FILE\n"
       "SIZE in bytes, optionally with K, M or G; files are at least 27 bytes.\n",
       stderr);
   return 2;
@@ -295,6 +287,7 @@ int main(int argc, char* argv[]) {
   std::uint64_t file_count = 0;
   bool many = false;
   std::string spoil;
+  std::uint64_t first_pages = ~std::uint64_t{0};
   std::vector<std::string_view> operands;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -311,6 +304,8 @@ int main(int argc, char* argv[]) {
       file_count = parse_size(argv[++i]);
       many = true;
       if (file_count == 0) return usage();
+    } else if (arg == "--first" && has_value) {
+      first_pages = std::strtoull(argv[++i], nullptr, 10);
     } else if (arg == "--spoil" && has_value) {
       spoil = argv[++i];
     } else if (arg.starts_with("--")) {
@@ -322,7 +317,7 @@ int main(int argc, char* argv[]) {
 
   if (!spoil.empty()) {
     if (!operands.empty() || many) return usage();
-    return spoil_file(spoil) ? 0 : 1;
+    return spoil_file(spoil, first_pages) ? 0 : 1;
   }
   if (operands.size() != 2) return usage();
   const std::uint64_t size = parse_size(operands[0]);

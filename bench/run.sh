@@ -64,7 +64,7 @@ cleanup() {
   [[ -z $holder ]] || kill "$holder" 2>/dev/null || true
   rm -rf "$results"
   if ((keep == 0)); then
-    rm -f "$data/pages.ogg" "$data/pages-wrong.ogg" "$data/stamp"
+    rm -f "$data/pages.ogg" "$data/pages-wrong.ogg" "$data/pages-3.ogg" "$data/stamp"
     rm -rf "$data/many" "$data/small"
     rmdir "$data" 2>/dev/null || true
   fi
@@ -105,6 +105,10 @@ cmp -s pages.ogg pages-wrong.ogg || { echo "run.sh: the repaired copy differs fr
 ((looked == pages)) || { echo "run.sh: brendlum-check names $looked of $pages wrong pages" >&2; exit 1; }
 "$make_pages" --spoil pages-wrong.ogg >/dev/null
 sync pages-wrong.ogg
+# Pages 1 to 3 wrong, as a tag editor leaves them.
+cp pages.ogg pages-3.ogg
+"$make_pages" --first 3 --spoil pages-3.ogg >/dev/null
+sync pages-3.ogg
 small_pages=$("$brendlum" "${many[@]}" | grep -c ' OK$' || true)
 cat "${many[@]}" >/dev/null
 find small -type f -print0 | xargs -0 cat >/dev/null
@@ -138,6 +142,14 @@ compare wrong --prepare "$restore" -n cksum "cksum pages-wrong.ogg" -n brendlum 
 (exec 9<pages-wrong.ogg && exec sleep 100000) &
 holder=$!
 compare wrong_held --prepare "$restore" -n cksum "cksum pages-wrong.ogg" -n brendlum "$brendlum_q pages-wrong.ogg"
+kill "$holder"
+holder=
+# Pages 1 to 3 wrong, with the lease and held open.
+restore3="$make_pages_q --first 3 --spoil pages-3.ogg >/dev/null && sync pages-3.ogg"
+compare first3 --prepare "$restore3" -n cksum "cksum pages-3.ogg" -n brendlum "$brendlum_q pages-3.ogg"
+(exec 9<pages-3.ogg && exec sleep 100000) &
+holder=$!
+compare first3_held --prepare "$restore3" -n cksum "cksum pages-3.ogg" -n brendlum "$brendlum_q pages-3.ogg"
 kill "$holder"
 holder=
 compare many -n cksum "cksum ${many[*]}" -n brendlum "$brendlum_q ${many[*]}"
@@ -187,6 +199,8 @@ printf '%-32s %15s  %15s  %7s %7s %7s   %s\n' "" "cksum (s)" "brendlum (s)" "mea
 ratio_row right "$big_size, every checksum right" "≤ 1.5× (stretch 1.0×)"
 ratio_row wrong "$big_size, every checksum wrong" "≤ 3×"
 ratio_row wrong_held "the same, held open by a reader" "≤ 3×"
+ratio_row first3 "$big_size, pages 1 to 3 wrong" "≤ 1.5×"
+ratio_row first3_held "the same, held open by a reader" "≤ 1.5×"
 ratio_row many "${#many[@]} files of ~$file_size" "≤ 1.5×"
 echo
 echo "brendlum-check walking a folder / cksum over its files on one command line (or through"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // An Ogg page (RFC 3533) is a 27-byte header, a segment table and a body.
@@ -32,6 +33,14 @@ struct page_view {
 // Computes the page's checksum and stores it in header bytes 22 to 25.
 // Does nothing when given no page.
 void write_page_crc(page_view* page);
+
+// The checksum of the `size` bytes of a page at `page` (its first byte),
+// whatever its checksum bytes hold: they count as zero. It writes nothing.
+std::uint32_t page_checksum(const unsigned char* page, std::size_t size);
+
+// The granule position, bytes 6 to 13: 0 on a page that holds nothing but
+// the headers of its stream.
+inline constexpr int page_granule_offset = 6;
 
 // The four bytes at p as an unsigned little-endian value.
 inline std::uint32_t load_le32(const unsigned char* p) {

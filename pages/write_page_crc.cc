@@ -19,3 +19,11 @@ void write_page_crc(page_view* page) {
   field[2] = static_cast<unsigned char>(crc >> 16);
   field[3] = static_cast<unsigned char>(crc >> 24);
 }
+
+std::uint32_t page_checksum(const unsigned char* page, std::size_t size) {
+  constexpr unsigned char zeros[4] = {0, 0, 0, 0};
+  constexpr auto after_crc = static_cast<std::size_t>(page_crc_offset) + 4;
+  std::uint32_t crc = crc_update(0, page, page_crc_offset);
+  crc = crc_update(crc, zeros, 4);
+  return crc_update(crc, page + after_crc, size - after_crc);
+}

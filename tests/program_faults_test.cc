@@ -205,6 +205,68 @@ TEST_F(program_faults, a_correction_on_a_full_file_system_fails) {
   }
 }
 
+// On a full ext4 file system a checksum that crosses from a block the file
+// has into a hole: its first bytes could be written, its last cannot. The
+// four bytes are never left part new, part old, whether they go by a write
+// that the system takes only in part (with the lease) or through a mapping
+// whose second memory page cannot be had (another program holds the file
+// open).
+TEST_F(program_faults, a_checksum_half_in_a_hole_of_a_full_file_system_stays_whole) {
+  const ext4_mount full(dir + "/ext4", 16);
+  if (!full.mounted) GTEST_SKIP() << "cannot mount an ext4 image here: " << full.why_not;
+  // The first page fills 4071 bytes, so that the second one's checksum lies
+  // at 4093 to 4096, its last byte in the second block, a hole.
+  std::vector<int> lacing(15, 255);
+  lacing.push_back(4071 - 27 - 16 - 255 * 15);
+  const std::string a = make_page(lacing, 1, 0, 1);
+  ASSERT_EQ(a.size(), 4071U);
+  const std::string last = make_page({}, 1, 1, 2);
+  std::string last_found = last.substr(0, 4096 - a.size()) + std::string(2, '\0');  // as the hole reads
+  last_found[22] = static_cast<char>(last_found[22] ^ 0x5A);
+  std::string last_right = last_found;
+  const std::uint32_t crc = [&] {
+    std::string zeroed = last_found;
+    zeroed.replace(22, 4, 4, '\0');
+    return reference_crc(zeroed);
+  }();
+  for (int i = 0; i < 4; ++i) last_right[22 + static_cast<std::size_t>(i)] = static_cast<char>(crc >> (8 * i));
+  ASSERT_NE(last_right[25], last_found[25]) << "the byte in the hole must change too";
+
+  const std::string path = full.path + "/h.ogg";
+  {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string head = spoil_checksum(a, 1) + last_found.substr(0, 4096 - a.size());
+    ASSERT_EQ(pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(a.size() + last.size())), 0);
+    ASSERT_EQ(fsync(fd), 0);
+    close(fd);
+    const int filler = open((full.path + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(filler, 0);
+    const std::string chunk(4096, 'x');
+    while (write(filler, chunk.data(), chunk.size()) > 0) {
+    }
+    while (write(filler, "x", 1) > 0) {
+    }
+    close(filler);
+  }
+  for (const bool held_open : {false, true}) {
+    SCOPED_TRACE(held_open ? "held open by another program" : "nobody else has it open");
+    {
+      const int fd = open(path.c_str(), O_WRONLY);
+      const std::string a_bad = spoil_checksum(a, 1);
+      ASSERT_EQ(pwrite(fd, a_bad.data(), a_bad.size(), 0), static_cast<ssize_t>(a_bad.size()));
+      close(fd);
+    }
+    const int holder = held_open ? open(path.c_str(), O_RDONLY) : -1;
+    EXPECT_EQ(run_then_next({"ext4/h.ogg"}),
+              with_line_breaks(banner + examining("ext4/h.ogg") + corrected(1, spoil_checksum(a, 1), a) +
+                               failed(2, last_found, last_right)));
+    if (holder >= 0) close(holder);
+    EXPECT_TRUE(read_file(path) == a + last_found) << "the file holds other bytes";
+  }
+}
+
 // A file whose owner may not write it, run as a user other than root, and a
 // file on a file system mounted read-only: neither is opened, nor written.
 TEST_F(program_faults, a_file_that_may_not_be_written_is_not_opened) {

@@ -202,6 +202,22 @@ void wait_until_full(const running& child) {
   }
 }
 
+// Waits until the program has taken `signal` that was sent to it: it is no
+// longer pending.
+void wait_until_taken(const running& child, int signal) {
+  const unsigned long long bit = 1ULL << (signal - 1);
+  for (int tries = 0; tries < 5000; ++tries) {
+    std::ifstream status("/proc/" + std::to_string(child.pid) + "/status");
+    unsigned long long pending = 0;
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
+        pending |= std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
+    }
+    if ((pending & bit) == 0) return;
+    usleep(1000);
+  }
+}
+
 // Why leases cannot be had for files in `dir`, or empty when they can.
 std::string why_no_lease(const std::string& dir) {
   const std::string path = dir + "/lease-probe";
@@ -587,26 +603,64 @@ TEST_F(another_program, with_a_lease_only_a_change_ends_the_walk) {
   }
 }
 
-// A stray SIGIO before any lease is taken, while the walk is in a file that
-// needs no correction, neither ends the program nor stops the walks.
-TEST_F(another_program, a_stray_signal_before_any_lease_changes_nothing) {
+// The break signals before any lease is taken, while the walk is in a file
+// that needs no correction: neither ends the program nor stops the walks.
+TEST_F(another_program, stray_break_signals_before_any_lease_change_nothing) {
   std::string many_right;
   for (std::size_t i = 0; i < count; ++i) many_right += small_right;
   write_file(dir + "/right.ogg", many_right);
-  launch how;
-  how.args = {"right.ogg", "a.ogg", "next.ogg"};
-  how.out = stream_to::pipe;
-  running child = start(how, dir);
-  ASSERT_GT(child.pid, 0);
-  wait_until_full(child);
-  kill(child.pid, SIGIO);
-  std::string out;
-  EXPECT_EQ(finish(child, &out), 0);
-  EXPECT_TRUE(out.size() > next_walk().size() && out.substr(out.size() - next_walk().size()) == next_walk())
-      << "the walks did not run to their end";
+  for (const int signal : {SIGIO, static_cast<int>(SIGRTMIN)}) {
+    SCOPED_TRACE(signal);
+    write_file(dir + "/a.ogg", file);
+    write_file(dir + "/next.ogg", good + wrong);
+    launch how;
+    how.args = {"right.ogg", "a.ogg", "next.ogg"};
+    how.out = stream_to::pipe;
+    running child = start(how, dir);
+    ASSERT_GT(child.pid, 0);
+    wait_until_full(child);
+    kill(child.pid, signal);
+    std::string out;
+    EXPECT_EQ(finish(child, &out), 0);
+    EXPECT_TRUE(out.size() > next_walk().size() && out.substr(out.size() - next_walk().size()) == next_walk())
+        << "the walks did not run to their end";
+    std::string all_right;
+    for (std::size_t i = 0; i < count; ++i) all_right += small_right;
+    EXPECT_TRUE(read_file(dir + "/a.ogg") == all_right) << "a.ogg was not mended whole";
+  }
+}
+
+// SIGBUS is how the system tells the walk of a page cut off under its
+// mapping. One that another program sends (kill, sigqueue) is no such fault:
+// sent while the walk waits on its reader in the middle of its corrections,
+// with a lease or through the mapping, it changes nothing, neither the walk
+// nor its report.
+TEST_F(another_program, a_sigbus_sent_by_another_program_changes_nothing) {
   std::string all_right;
   for (std::size_t i = 0; i < count; ++i) all_right += small_right;
-  EXPECT_TRUE(read_file(dir + "/a.ogg") == all_right) << "a.ogg was not mended whole";
+  for (const bool held_open : {false, true}) {
+    for (const bool queued : {false, true}) {
+      SCOPED_TRACE(std::string(held_open ? "held open, " : "") + (queued ? "sigqueue" : "kill"));
+      write_file(dir + "/a.ogg", file);
+      write_file(dir + "/next.ogg", good + wrong);
+      const int holder = held_open ? open((dir + "/a.ogg").c_str(), O_RDONLY) : -1;
+      int status = -1;
+      const std::string out = run_and(
+          [&](const running& child) {
+            // One after the other, each taken before the next is sent.
+            for (int i = 0; i < 3; ++i) {
+              queued ? sigqueue(child.pid, SIGBUS, sigval{}) : kill(child.pid, SIGBUS);
+              wait_until_taken(child, SIGBUS);
+            }
+          },
+          &status);
+      if (holder >= 0) close(holder);
+      EXPECT_EQ(status, 0);
+      EXPECT_TRUE(out == whole_walk() + next_walk()) << "the walk of a.ogg did not run to its end";
+      EXPECT_TRUE(read_file(dir + "/a.ogg") == all_right) << "a.ogg was not mended whole";
+      expect_next_mended();
+    }
+  }
 }
 
 // A signal mask is inherited through exec: started with the break signals
@@ -709,6 +763,100 @@ TEST_F(another_program, without_a_lease_a_write_at_the_moment_of_a_correction_wi
     expect_stopped(read_file(dir + "/out.txt"));
     EXPECT_TRUE(read_file(dir + "/a.ogg") == c.after) << "a.ogg holds other bytes than the other program wrote";
     expect_next_mended();
+  }
+}
+
+// Without a lease (a player holds the file open) and without a mapping (an
+// address space limit refuses it), nothing guards a write against another
+// program's truncate between a look at the page and the write, which would
+// make the file longer: no correction is written. Where the window cannot be
+// mapped but the page alone can, the walk mends through that.
+TEST_F(surroundings, without_a_lease_only_a_mapping_writes) {
+  std::string refused = banner + examining("a.ogg");
+  for (std::size_t i = 0; i < pages_right.size(); ++i) {
+    const int n = static_cast<int>(i) + 1;
+    refused += pages_found[i] == pages_right[i] ? ok(n, pages_right[i]) : failed(n, pages_found[i], pages_right[i]);
+  }
+  const std::string preload = std::string("LD_PRELOAD=") + BRENDLUM_FAULT_PRELOAD;
+  const struct {
+    const char* name;
+    std::vector<std::string> environment;
+    std::string report;
+    std::string a_after;
+  } cases[] = {
+      // Another program truncates the file at the first write that comes.
+      {"no mapping at all",
+       {preload, "BRENDLUM_MAP_LIMIT=0:a.ogg", "BRENDLUM_TRUNCATE_AT_WRITE=1:a.ogg"},
+       refused + next_walk(),
+       joined(pages_found)},
+      {"the page alone, not a window",
+       {preload, "BRENDLUM_MAP_LIMIT=131072:a.ogg"},
+       banner + a_walk() + next_walk(),
+       joined(pages_right)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(dir + "/a.ogg", joined(pages_found));
+    write_file(dir + "/next.ogg", good + wrong);
+    const int holder = open((dir + "/a.ogg").c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    launch how;
+    how.args = {"a.ogg", "next.ogg"};
+    how.environment = c.environment;
+    running child = start(how, dir);
+    ASSERT_GT(child.pid, 0);
+    EXPECT_EQ(finish(child), 0);
+    close(holder);
+    EXPECT_TRUE(read_file(dir + "/out.txt") == c.report) << "the report differs";
+    EXPECT_TRUE(read_file(dir + "/a.ogg") == c.a_after) << "a.ogg holds other bytes";
+    expect_next_mended();
+  }
+}
+
+// A checksum that crosses from one memory page into the next is swapped in
+// two steps. A signal that ends the program and comes as the walk gets the
+// second memory page ready is held back until both steps are done: the
+// checksum is whole, and then the program ends by that signal. SIGKILL
+// cannot be held back, so both memory pages are made ready before the first
+// step: killed there, the checksum is still whole, and old.
+TEST_F(surroundings, a_signal_never_falls_between_the_two_steps_of_a_swap) {
+  if (sysconf(_SC_PAGESIZE) != 4096) GTEST_SKIP() << "the layout here is for memory pages of 4 KiB";
+  // The first page fills 4072 bytes; the second, 4096 bytes long, has its
+  // checksum at 4094 to 4097, across the first memory page's end.
+  std::vector<int> lacing(15, 255);
+  lacing.push_back(4072 - 27 - 16 - 255 * 15);
+  const std::string first = make_page(lacing, 5, 0, 11);
+  lacing.back() = 4096 - 27 - 16 - 255 * 15;
+  const std::string across = make_page(lacing, 5, 1, 12);
+  // Wrong in both halves of the checksum.
+  const std::string across_wrong = spoil_checksum(spoil_checksum(across, 0), 3);
+  const std::string after = make_page({30}, 5, 2, 13);
+  const std::string after_wrong = spoil_checksum(after, 1);
+  ASSERT_EQ(first.size(), 4072U);
+  const struct {
+    const char* action;
+    int status;
+    std::string a_after;
+  } cases[] = {
+      {"term", 128 + SIGTERM, first + across + after_wrong},
+      {"kill", 128 + SIGKILL, first + across_wrong + after_wrong},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    write_file(dir + "/a.ogg", first + across_wrong + after_wrong);
+    const int holder = open((dir + "/a.ogg").c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    launch how;
+    how.args = {"a.ogg"};
+    // The first write fault is in the first memory page, the second in the
+    // next one.
+    how.environment = {std::string("LD_PRELOAD=") + BRENDLUM_FAULT_PRELOAD,
+                       std::string("BRENDLUM_AT_SWAP=2:") + c.action + ":a.ogg"};
+    running child = start(how, dir);
+    ASSERT_GT(child.pid, 0);
+    EXPECT_EQ(finish(child), c.status);
+    close(holder);
+    EXPECT_TRUE(read_file(dir + "/a.ogg") == c.a_after) << "a.ogg holds other bytes";
   }
 }
 

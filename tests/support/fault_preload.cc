@@ -22,6 +22,12 @@
 //       rewrite   writes the bytes of the file at PATH over the file
 //       replace   truncates the file to 0 bytes and writes them (as cp does)
 //       truncate  truncates the file to 0 bytes
+//       term      sends the program SIGTERM
+//       kill      sends the program SIGKILL
+//
+//   BRENDLUM_MAP_LIMIT=BYTES:NAME
+//     A shared writable mapping of the file named NAME longer than BYTES
+//     fails with ENOMEM, as under an address space limit.
 //
 // NAME is the file's last path component.
 
@@ -83,6 +89,12 @@ swap_watch watch;
 
 void act_on_file() {
   const std::string action = watch.action;
+  if (action == "term" || action == "kill") {
+    // As a user's kill would come (SI_USER); it is taken at once, in this
+    // handler.
+    kill(getpid(), action == "term" ? SIGTERM : SIGKILL);
+    return;
+  }
   if (action == "replace" || action == "truncate") {
     if (ftruncate(watch.fd, 0) != 0) _exit(90);
   }
@@ -134,11 +146,24 @@ int watch_mapping(int fd, int prot, int flags) {
 
 }  // namespace
 
+// Whether a mapping of `size` bytes of `fd`, asked for with `prot` and
+// `flags`, is refused as BRENDLUM_MAP_LIMIT says.
+bool over_map_limit(int fd, std::size_t size, int prot, int flags) {
+  const char* setting = std::getenv("BRENDLUM_MAP_LIMIT");
+  const char* colon = setting != nullptr ? std::strchr(setting, ':') : nullptr;
+  if (colon == nullptr || (prot & PROT_WRITE) == 0 || (flags & MAP_SHARED) == 0) return false;
+  return size > std::strtoull(setting, nullptr, 10) && names(path_of(fd), colon + 1);
+}
+
 // The program is built with 64-bit file offsets, so its mmap is mmap64.
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's names are reserved ones
 extern "C" void* mmap64(void* address, std::size_t size, int prot, int flags, int fd, off64_t offset) {
   static const auto real =
       reinterpret_cast<void* (*)(void*, std::size_t, int, int, int, off64_t)>(dlsym(RTLD_NEXT, "mmap64"));
+  if (fd >= 0 && over_map_limit(fd, size, prot, flags)) {
+    errno = ENOMEM;
+    return MAP_FAILED;
+  }
   const int watched_prot = fd >= 0 ? watch_mapping(fd, prot, flags) : prot;
   void* const mapped = real(address, size, watched_prot, flags, fd, offset);
   if (watched_prot != prot && mapped != MAP_FAILED) {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "crc_table.h"
+
 // Folding, for the carry-less multiply kernels.
 //
 // Read sixteen bytes as one polynomial of degree below 128, first byte
@@ -23,6 +25,6 @@
 // x^n mod G, a polynomial below x^32.
 consteval std::uint64_t x_pow_mod(unsigned n) {
   std::uint32_t r = 1;
-  for (unsigned i = 0; i < n; ++i) r = (r & 0x80000000u) != 0 ? (r << 1) ^ 0x04C11DB7u : r << 1;
+  for (unsigned i = 0; i < n; ++i) r = (r & 0x80000000u) != 0 ? (r << 1) ^ crc_generator : r << 1;
   return r;
 }

@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// Another program may shorten, truncate or rewrite a file while the walk is
+// in it. Four bytes must then not be written: they would go over content the
+// file no longer holds, or past its end, which makes the file longer. So the
+// walk takes the file before its first write, in one of these ways:
+//
+// - Linux, when the kernel grants it: a write lease (lease_linux.cc). Any
+//   other program's open or truncate of the file waits until the lease is
+//   let go, so the guard writes with plain pwrite. The kernel tells of such
+//   a wish with a signal whose handler lets the lease go at once, or right
+//   after the write under way. Ctrl-Z lets it go before the walk stops, so
+//   that nobody waits on a stopped walk. The lease is refused when someone
+//   else has the file open, to a user who does not own the file (root may),
+//   and on file systems without leases.
+// - Without a lease (refused, or lost to another program's open): each write
+//   goes through a shared mapping of the file (file_map.h), which another
+//   program's write or truncate cannot slip into. The lease is asked for
+//   again before each block the walk reads, when it was lost or refused
+//   because another program had the file open.
+// - Where the file cannot be mapped for writing either (an address space
+//   limit, a file system that cannot map files), nothing is written: a write
+//   after a look at the bytes could come after another program's truncate
+//   and make the file longer.
+// - Windows: the file is opened so that nobody else may write it while the
+//   walk is in it (open_file, share_windows.cc), so it is held already; so is
+//   a stream with no file behind it (in memory, in the tests).
+//
+// Either way the four bytes are only ever all old or all new, whatever the
+// system refuses and whatever signal comes (held_signals.h).
+//
+// On network and FUSE file systems every way guards only against programs on
+// this machine that go through its kernel: changes made on another machine,
+// or underneath a FUSE file system, are not seen (`remote`).
+
+enum class guard_kind {
+  none,    // not taken yet
+  held,    // nobody else may write the file
+  leased,  // a write lease: nobody else may open or truncate it
+  mapped,  // writes through a shared mapping
+};
+
+struct file_guard {
+  std::FILE* file = nullptr;
+  guard_kind kind = guard_kind::none;
+  bool retake = false;  // the lease was lost or refused for another holder: ask again
+  bool remote = false;  // a network or FUSE file system
+};
+
+// What became of a look at the file or of a write into it.
+enum class file_outcome {
+  done,        // the file holds what the walk read, or the bytes were written
+  failed,      // the system did not take the write; the old bytes are in place
+  changed,     // another program changed or cut the file
+  unreadable,  // reading the file again failed
+};
+
+// Bytes the walk has read from the file: `size` of them from `offset`.
+struct read_span {
+  std::int64_t offset;
+  const unsigned char* bytes;
+  std::size_t size;
+};
+
+// Takes guard->file before the walk first writes to it. Once a lease is
+// taken, `unwalked` (what the walk has read and not yet walked) is compared
+// with the file.
+file_outcome take_file(file_guard* guard, const read_span& unwalked);
+
+// Before each block the walk reads once the file is taken: notices a lease
+// that was lost, and takes the lease again when the file allows.
+file_outcome keep_file(file_guard* guard, const read_span& unwalked);
+
+// Lets go of the file; the walk calls it on its way out.
+void let_go_of_file(file_guard* guard);
+
+// Makes the writes of four bytes at `offsets` (ascending, `count` of them)
+// that are to come, in spans from `from` on, cost less. Through a mapping, every write's first store
+// into a memory page faults, which costs several microseconds in a virtual
+// machine; here the memory pages that hold the four bytes are faulted in for
+// writing together, and no other page is. Only a hint: nothing is written,
+// and nothing changes what the writes do.
+void prepare_writes(file_guard* guard, std::int64_t from, const std::int64_t* offsets, std::size_t count);
+
+// Replaces the four bytes at `field` of `span` (the bytes as read, the old
+// four included) with `right`, if the file still holds `span`.
+file_outcome replace_four_bytes(file_guard* guard, const read_span& span, std::size_t field,
+                                const unsigned char* right);

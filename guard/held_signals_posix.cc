@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: MIT
+#include <atomic>
+#include <csignal>
+
+#include "held_signals.h"
+
+namespace {
+
+volatile std::sig_atomic_t storing = 0;
+volatile std::sig_atomic_t pending_end = 0;   // an ending signal that came during the stores
+volatile std::sig_atomic_t pending_stop = 0;  // a stop signal that came during the stores
+void (*volatile let_go_before_stop)() = nullptr;
+
+constexpr int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+// Those whose default action ends the program, but for the faults (SIGSEGV,
+// SIGBUS, ...), which come from the program's own accesses, and SIGPIPE and
+// SIGXFSZ, which the program ignores.
+constexpr int ending_signals[] = {
+    SIGHUP,    SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGPROF, SIGVTALRM, SIGXCPU,
+#if defined(SIGPWR)
+    SIGPWR,
+#endif
+#if defined(SIGSTKFLT)
+    SIGSTKFLT,
+#endif
+};
+
+bool is_stop(int signal) { return signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU; }
+
+// Does what `signal` does without the handler: ends the program, or stops it
+// until it is continued, after which the handler is back in place.
+void act_now(int signal) {
+  if (is_stop(signal)) {
+    if (void (*const let_go)() = let_go_before_stop; let_go != nullptr) let_go();
+  }
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  struct sigaction mine {};
+  sigaction(signal, &fallback, &mine);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signal);
+  sigset_t before;
+  sigprocmask(SIG_UNBLOCK, &just_this, &before);  // it is blocked while its handler runs
+  raise(signal);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  sigaction(signal, &mine, nullptr);
+}
+
+void on_signal(int signal) {
+  if (storing == 0) {
+    act_now(signal);
+  } else if (is_stop(signal)) {
+    pending_stop = signal;
+  } else {
+    pending_end = signal;
+  }
+}
+
+void install(int signal) {
+  struct sigaction before {};
+  if (sigaction(signal, nullptr, &before) != 0 || before.sa_handler != SIG_DFL || (before.sa_flags & SA_SIGINFO) != 0)
+    return;
+  struct sigaction action {};
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+void hold_signals_during_stores(void (*before_stop)()) {
+  let_go_before_stop = before_stop;
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (const int signal : stop_signals) install(signal);
+  for (const int signal : ending_signals) install(signal);
+  // The real-time signals end the program by default too; the first is the
+  // lease's (file_guard.cc).
+  for (int signal = SIGRTMIN + 1; signal <= SIGRTMAX; ++signal) install(signal);
+}
+
+// The fences keep the compiler from moving the stores across the flag that
+// a handler reads.
+void begin_stores() {
+  storing = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+void end_stores() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  storing = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (const int signal = pending_end; signal != 0) {
+    pending_end = 0;
+    act_now(signal);
+  }
+  if (const int signal = pending_stop; signal != 0) {
+    pending_stop = 0;
+    act_now(signal);
+  }
+}
+
+bool stores_under_way() { return storing != 0; }

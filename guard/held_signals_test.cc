@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+#include "held_signals.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+namespace {
+
+// A child that holds signals around its "stores", and is sent `signal` in
+// the middle of them: it writes "a" before end_stores(), "b" after it. What
+// it wrote, and how it ended.
+struct outcome {
+  std::string written;
+  std::string written_when_stopped;
+  int raw_status = 0;
+};
+
+std::string read_what_is_there(int fd) {
+  std::string got;
+  for (char c = 0; read(fd, &c, 1) == 1;) got += c;
+  return got;
+}
+
+outcome hold_and_send(int signal, bool continue_it) {
+  int ends[2];
+  if (pipe(ends) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ends[0]);
+    hold_signals_during_stores(nullptr);
+    begin_stores();
+    raise(signal);
+    if (write(ends[1], "a", 1) != 1) _exit(3);
+    end_stores();
+    if (write(ends[1], "b", 1) != 1) _exit(3);
+    _exit(0);
+  }
+  close(ends[1]);
+  outcome result;
+  waitpid(child, &result.raw_status, WUNTRACED);
+  if (WIFSTOPPED(result.raw_status)) {
+    fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    result.written_when_stopped = read_what_is_there(ends[0]);
+    result.written = result.written_when_stopped;
+    fcntl(ends[0], F_SETFL, 0);
+    if (continue_it) kill(child, SIGCONT);
+    waitpid(child, &result.raw_status, 0);
+  }
+  result.written += read_what_is_there(ends[0]);
+  close(ends[0]);
+  return result;
+}
+
+TEST(held_signals, an_ending_signal_takes_effect_right_after_the_stores) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, static_cast<int>(SIGRTMAX)}) {
+    SCOPED_TRACE(signal);
+    const outcome o = hold_and_send(signal, false);
+    EXPECT_EQ(o.written, "a") << "the stores were not finished, or the program went on after them";
+    EXPECT_TRUE(WIFSIGNALED(o.raw_status) && WTERMSIG(o.raw_status) == signal) << "not ended by the signal";
+  }
+}
+
+TEST(held_signals, a_stop_takes_effect_right_after_the_stores_and_the_program_goes_on) {
+  for (const int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    SCOPED_TRACE(signal);
+    const outcome o = hold_and_send(signal, true);
+    EXPECT_EQ(o.written_when_stopped, "a") << "stopped before the stores were done";
+    EXPECT_EQ(o.written, "ab");
+    EXPECT_TRUE(WIFEXITED(o.raw_status) && WEXITSTATUS(o.raw_status) == 0);
+  }
+}
+
+// A program started with a signal ignored (nohup, a shell's background job)
+// keeps it ignored.
+TEST(held_signals, an_ignored_signal_stays_ignored) {
+  const pid_t child = fork();
+  if (child == 0) {
+    std::signal(SIGHUP, SIG_IGN);
+    hold_signals_during_stores(nullptr);
+    raise(SIGHUP);
+    begin_stores();
+    raise(SIGHUP);
+    end_stores();
+    _exit(0);
+  }
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+// What Linux offers the guard: the write lease (fcntl F_SETLEASE), and what
+// the file system is.
+#include <fcntl.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <iterator>
+
+#include "guard_platform.h"
+#include "held_signals.h"
+
+namespace {
+
+// The lease, as the signal handlers see it. One walk at a time holds one.
+volatile std::sig_atomic_t lease_fd = -1;
+volatile std::sig_atomic_t lease_broken = 0;  // another program asked for the file, or the walk stopped
+int signal_set_for = -1;                      // the descriptor given the break signal (F_SETSIG)
+
+void give_up_lease() {
+  if (lease_fd < 0) return;
+  const int saved = errno;
+  fcntl(lease_fd, F_SETLEASE, F_UNLCK);
+  errno = saved;
+}
+
+// The kernel signals a lease break with the signal set by F_SETSIG, or with
+// SIGIO when it cannot queue that one. Either may also come from elsewhere
+// (kill, sigqueue, another descriptor in O_ASYNC mode): only the kernel's
+// answer to F_GETLEASE, the type the lease is being broken to, tells. The
+// lease is let go here, at once, even while the walk waits elsewhere (on a
+// reader of its report, say), unless a write is storing its bytes: then
+// right after them (replace_four_bytes).
+void on_lease_signal(int /*signal*/, siginfo_t* /*info*/, void* /*context*/) {
+  if (lease_fd < 0 || lease_broken != 0) return;
+  const int saved = errno;
+  const bool breaking = fcntl(lease_fd, F_GETLEASE) != F_WRLCK;
+  errno = saved;
+  if (!breaking) return;
+  lease_broken = 1;
+  if (!stores_under_way()) give_up_lease();
+}
+
+int lease_signal() { return SIGRTMIN; }
+
+// The break signals' handler, once for the program. Until then the program
+// ignores both (surroundings.h).
+bool install_lease_handlers() {
+  static bool installed = false;
+  if (installed) return true;
+  struct sigaction action {};
+  action.sa_sigaction = on_lease_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  if (sigaction(lease_signal(), &action, nullptr) != 0 || sigaction(SIGIO, &action, nullptr) != 0) return false;
+  // A signal mask is inherited through exec: a blocked break signal would
+  // leave the walk deaf to it.
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, lease_signal());
+  sigaddset(&unblock, SIGIO);
+  installed = sigprocmask(SIG_UNBLOCK, &unblock, nullptr) == 0;
+  return installed;
+}
+
+}  // namespace
+
+bool opening_holds_file() { return false; }
+
+// File systems whose files can be changed where this kernel does not see it:
+// on another machine, or underneath a FUSE file system.
+bool on_remote_file_system(int fd) {
+  constexpr unsigned long remote_types[] = {
+      0x6969,      // NFS
+      0x517B,      // SMB
+      0xFF534D42,  // CIFS
+      0xFE534D42,  // SMB2
+      0x65735546,  // FUSE (sshfs, rclone, ...)
+      0x00C36400,  // Ceph
+      0x01021997,  // 9P
+      0x5346414F,  // OpenAFS
+      0x6B414653,  // kAFS
+      0x73757245,  // Coda
+      0x564C,      // NCP
+      0x0BD00BD0,  // Lustre
+      0x01161970,  // GFS2
+      0x7461636F,  // OCFS2
+  };
+  struct statfs status {};
+  if (fstatfs(fd, &status) != 0) return false;
+  const auto type = static_cast<unsigned long>(status.f_type) & 0xFFFFFFFFUL;
+  return std::find(std::begin(remote_types), std::end(remote_types), type) != std::end(remote_types);
+}
+
+bool take_lease(int fd, bool* refused_for_holder) {
+  *refused_for_holder = false;
+  // The signal belongs to the open file, so it is set once for each walk.
+  if (!install_lease_handlers()) return false;
+  if (signal_set_for != fd) {
+    if (fcntl(fd, F_SETSIG, lease_signal()) != 0) return false;
+    signal_set_for = fd;
+  }
+  lease_broken = 0;
+  lease_fd = fd;
+  if (fcntl(fd, F_SETLEASE, F_WRLCK) == 0) return true;
+  *refused_for_holder = errno == EAGAIN;
+  lease_fd = -1;
+  return false;
+}
+
+bool lease_lost() { return lease_broken != 0; }
+
+bool lease_allows_write() { return lease_broken == 0; }
+
+void end_lease() {
+  give_up_lease();
+  lease_fd = -1;
+  lease_broken = 0;
+}
+
+void forget_lease_file() { signal_set_for = -1; }
+
+// Ctrl-Z and its kin: a stopped walk must not hold up others' opens.
+void let_go_before_stop() {
+  if (lease_fd < 0) return;
+  lease_broken = 1;
+  give_up_lease();
+}

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+#include "block_reader.h"
+
+#include <cstring>
+
+#include "stream_io.h"
+
+void read_block(block_reader* r) {
+  if (r->capacity - r->end < r->block_size) {
+    std::memmove(r->buffer, r->buffer + r->begin, in_hand(*r));
+    r->offset += static_cast<std::int64_t>(r->begin);
+    r->end -= r->begin;
+    r->begin = 0;
+  }
+  bool failed = false;
+  const std::size_t got =
+      read_at(r->file, r->offset + static_cast<std::int64_t>(r->end), r->buffer + r->end, r->block_size, &failed);
+  r->end += got;
+  r->at_end = got < r->block_size;
+  r->failed = failed;
+}
