@@ -36,7 +36,7 @@ void print_number(std::uint64_t number) {
 
 // "NAME: N Seiten geprueft, M falsch"
 void print_closing_line(const char* name, const walk_result& walk) {
-  print_report(stdout, name);
+  print_name(stdout, name);
   print_report(stdout, pages_checked_before);
   print_number(walk.pages_checked);
   print_report(stdout, walk.pages_checked == 1 ? one_page_checked : pages_checked);
@@ -99,7 +99,7 @@ int check_run(int argc, char* argv[]) {
     const file_ptr file(open_file_to_read(i, argv[i]));
     if (!file) {
       print_report(stdout, cannot_open_before);
-      print_report(stdout, argv[i]);
+      print_name(stdout, argv[i]);
       print_report(stdout, cannot_open_after);
       print_report(stdout, "\n");
       status = cannot_read;
@@ -108,7 +108,7 @@ int check_run(int argc, char* argv[]) {
     keep_report_out_of(outputs, file.get());
     if (report_lost()) break;
     print_report(stdout, examining_before);
-    print_report(stdout, argv[i]);
+    print_name(stdout, argv[i]);
     print_report(stdout, examining_after);
     const walk_result walk = walk_pages(file.get(), stdout, walk_mode::look);
     print_closing_line(argv[i], walk);

@@ -11,8 +11,19 @@
 // for the program to tell at the end.
 
 // Writes `size` bytes of `text` to `out`, unless writing to `out` has failed.
+// The program's own texts are single bytes of ISO 8859-1; see
+// report_in_utf8.
 void print_report(std::FILE* out, const char* text, std::size_t size);
 void print_report(std::FILE* out, const char* text);
+
+// Writes a name as the bytes it is, whatever report_in_utf8 says.
+void print_name(std::FILE* out, const char* name);
+
+// From then on print_report writes each byte of its texts beyond ASCII ("ö"
+// 0xF6, "ü" 0xFC) as the two bytes of UTF-8, for a user whose terminal
+// shows UTF-8. brendlum-check asks for it in a UTF-8 locale; brendlum never
+// does, so its report stays single bytes.
+void report_in_utf8();
 
 // Hands what `out` has buffered to the system.
 void flush_report(std::FILE* out);
@@ -20,7 +31,8 @@ void flush_report(std::FILE* out);
 // Why writing to `out` failed (an errno value), or 0 while it has not.
 int report_error(std::FILE* out);
 
-// Writes nothing more to `out`, and drops what it holds unwritten: it is one
-// of the files the program walks, which its report would destroy.
+// Writes nothing more to `out` (standard output or error), and drops what
+// it holds unwritten: it is one of the files the program walks, which its
+// report would destroy.
 void mute_report(std::FILE* out);
 bool report_muted(const std::FILE* out);
