@@ -27,7 +27,7 @@ struct file_closer {
 
 void print_name_between(const char* before, const char* name, const char* after) {
   print_report(stdout, before);
-  print_report(stdout, name);
+  print_name(stdout, name);
   print_report(stdout, after);
 }
 

@@ -6,8 +6,8 @@
 // Touching a shared mapping of a file faults (SIGBUS) where the file no
 // longer holds the memory page touched (another program cut it off), or
 // where the system has no room to put a page in (a full file system, a
-// hole). Such a fault inside the watched window, while the walk touches it,
-// ends only that touch.
+// hole). Such a fault while the walk touches the mapping ends only that
+// touch.
 //
 // The handler stays in place for the rest of the program once installed. A
 // SIGBUS that another process sent (kill, sigqueue) is no fault and changes
@@ -17,11 +17,8 @@
 // Installs the handler; once for the program. False when it cannot be.
 bool watch_for_faults();
 
-// The memory that touch_without_fault() may fault in: `size` bytes at
-// `base`, or none (null).
-void watch_window(unsigned char* base, std::size_t size);
-
-// Runs touch(context) on the window. False when it faulted there; *result is
-// its result otherwise. `touch` must be a plain function that leaves nothing
-// to clean up when a fault jumps out of it.
+// Runs touch(context), which touches the mapping and nothing else that could
+// fault. False when it faulted; *result is its result otherwise. `touch`
+// must be a plain function that leaves nothing to clean up when a fault
+// jumps out of it.
 bool touch_without_fault(bool (*touch)(const void* context), const void* context, bool* result);

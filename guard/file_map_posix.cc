@@ -47,7 +47,6 @@ bool map_window(int fd, std::int64_t offset, std::size_t size) {
                             static_cast<off_t>(start));
     if (base == MAP_FAILED) continue;
     current = {fd, start, static_cast<std::size_t>(length), static_cast<unsigned char*>(base)};
-    watch_window(current.base, current.size);
     return true;
   }
   return false;
@@ -188,5 +187,4 @@ file_outcome replace_mapped(int fd, const read_span& span, std::size_t field, co
 void unmap_file() {
   if (current.base != nullptr) munmap(current.base, current.size);
   current = {};
-  watch_window(nullptr, 0);
 }

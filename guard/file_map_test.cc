@@ -46,9 +46,7 @@ TEST(swap_four_in_parts, the_first_part_goes_back_when_the_second_cannot_follow)
     ASSERT_GE(fd, 0);
     auto* const base = static_cast<unsigned char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
     ASSERT_NE(base, MAP_FAILED);
-    watch_window(base, 2 * page);
     EXPECT_EQ(swap_four_in_parts(base + page - 2, old, right), c.result);
-    watch_window(nullptr, 0);
     munmap(base, 2 * page);
     close(fd);
     EXPECT_TRUE(read_file(path) == bytes) << "the file holds other bytes";

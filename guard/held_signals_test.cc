@@ -31,6 +31,9 @@ outcome hold_and_send(int signal, bool continue_it) {
   if (pipe(ends) != 0) return {};
   const pid_t child = fork();
   if (child == 0) {
+    // A process group of its own, whose parent is in another: a stop signal
+    // stops it (the kernel drops one to an orphaned group).
+    setpgid(0, 0);
     close(ends[0]);
     hold_signals_during_stores(nullptr);
     begin_stores();
@@ -57,7 +60,7 @@ outcome hold_and_send(int signal, bool continue_it) {
 }
 
 TEST(held_signals, an_ending_signal_takes_effect_right_after_the_stores) {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, static_cast<int>(SIGRTMAX)}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, static_cast<int>(SIGRTMIN) + 2}) {
     SCOPED_TRACE(signal);
     const outcome o = hold_and_send(signal, false);
     EXPECT_EQ(o.written, "a") << "the stores were not finished, or the program went on after them";

@@ -38,7 +38,6 @@ void end_stores() {}
 bool stores_under_way() { return false; }
 
 bool watch_for_faults() { return false; }
-void watch_window(unsigned char* /*base*/, std::size_t /*size*/) {}
 bool touch_without_fault(bool (*touch)(const void*), const void* context, bool* result) {
   *result = touch(context);
   return true;

@@ -1,38 +1,89 @@
 // SPDX-License-Identifier: MIT
 #include "report.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#if defined(__has_include)
-#if __has_include(<stdio_ext.h>)
-#include <stdio_ext.h>
-#define BRENDLUM_HAVE_FPURGE 1
-#endif
-#endif
+// Standard output is buffered here, not in the C library: a buffer the
+// program holds itself is one it can drop (mute_report) on every platform,
+// and one large enough that a run over thousands of files makes few calls.
+// A terminal gets each piece at once, as a line-buffered stream would.
+// Standard error, and any other stream (the tests'), is written through.
 
 namespace {
 
-// The stream whose writing failed last, and why. A stream's error flag says
-// whether it failed; this keeps the reason, which only errno gives, and only
-// right after the failed call.
+constexpr std::size_t buffer_size = std::size_t{64} * 1024;
+
+struct output_buffer {
+  bool set_up = false;
+  bool terminal = false;
+  bool muted = false;
+  int error = 0;  // why writing failed (errno), 0 while it has not
+  std::size_t used = 0;
+  char bytes[buffer_size];
+};
+output_buffer output;
+
+// The stream other than standard output whose writing failed last, and why.
+// A stream's error flag says whether it failed; this keeps the reason, which
+// only errno gives, and only right after the failed call.
 std::FILE* failed_stream = nullptr;
 int failed_errno = 0;
 
-// Standard output and error are all that are ever muted.
-std::FILE* muted[2] = {nullptr, nullptr};
-
+bool stderr_muted = false;
 bool in_utf8 = false;
 
-void note_failure(std::FILE* out) {
-  failed_stream = out;
-  failed_errno = errno != 0 ? errno : EIO;
+int reason() { return errno != 0 ? errno : EIO; }
+
+// Standard output, unbuffered in the C library from its first use on.
+void set_up_output() {
+  if (output.set_up) return;
+  output.set_up = true;
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  output.terminal = isatty(fileno(stdout)) != 0;
 }
 
-void write_bytes(std::FILE* out, const char* text, std::size_t size) {
-  if (size == 0 || std::ferror(out) != 0 || report_muted(out)) return;
+void write_out() {
+  if (output.used == 0) return;
   errno = 0;
-  if (std::fwrite(text, 1, size, out) != size) note_failure(out);
+  if (output.error == 0 && std::fwrite(output.bytes, 1, output.used, stdout) != output.used) output.error = reason();
+  output.used = 0;
+}
+
+void append(const char* text, std::size_t size) {
+  while (size > 0) {
+    if (output.used == buffer_size) write_out();
+    const std::size_t part = std::min(size, buffer_size - output.used);
+    std::memcpy(output.bytes + output.used, text, part);
+    output.used += part;
+    text += part;
+    size -= part;
+  }
+}
+
+void write_through(std::FILE* out, const char* text, std::size_t size) {
+  if (std::ferror(out) != 0) return;
+  errno = 0;
+  if (std::fwrite(text, 1, size, out) != size) {
+    failed_stream = out;
+    failed_errno = reason();
+  }
+}
+
+// Writes `size` bytes of `text` to `out` as they are.
+void write_bytes(std::FILE* out, const char* text, std::size_t size) {
+  if (size == 0 || report_muted(out)) return;
+  if (out != stdout) {
+    write_through(out, text, size);
+    return;
+  }
+  set_up_output();
+  if (output.error != 0) return;
+  append(text, size);
+  if (output.terminal) write_out();
 }
 
 }  // namespace
@@ -62,23 +113,32 @@ void print_name(std::FILE* out, const char* name) { write_bytes(out, name, std::
 void report_in_utf8() { in_utf8 = true; }
 
 void flush_report(std::FILE* out) {
-  if (std::ferror(out) != 0 || report_muted(out)) return;
+  if (report_muted(out)) return;
+  if (out == stdout) {
+    set_up_output();
+    write_out();
+    return;
+  }
   errno = 0;
-  if (std::fflush(out) != 0) note_failure(out);
+  if (std::ferror(out) == 0 && std::fflush(out) != 0) {
+    failed_stream = out;
+    failed_errno = reason();
+  }
 }
 
 int report_error(std::FILE* out) {
+  if (out == stdout) return output.error;
   if (std::ferror(out) == 0) return 0;
   return out == failed_stream ? failed_errno : EIO;
 }
 
 void mute_report(std::FILE* out) {
-  if (report_muted(out)) return;
-  std::FILE*& slot = muted[0] == nullptr ? muted[0] : muted[1];
-  slot = out;
-#if BRENDLUM_HAVE_FPURGE
-  __fpurge(out);
-#endif
+  if (out == stdout) {
+    output.muted = true;
+    output.used = 0;  // dropped, never written
+  } else if (out == stderr) {
+    stderr_muted = true;  // standard error holds nothing unwritten
+  }
 }
 
-bool report_muted(const std::FILE* out) { return out == muted[0] || out == muted[1]; }
+bool report_muted(const std::FILE* out) { return (out == stdout && output.muted) || (out == stderr && stderr_muted); }

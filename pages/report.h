@@ -31,7 +31,8 @@ void flush_report(std::FILE* out);
 // Why writing to `out` failed (an errno value), or 0 while it has not.
 int report_error(std::FILE* out);
 
-// Writes nothing more to `out`, and drops what it holds unwritten: it is one
-// of the files the program walks, which its report would destroy.
+// Writes nothing more to `out` (standard output or error), and drops what
+// it holds unwritten: it is one of the files the program walks, which its
+// report would destroy.
 void mute_report(std::FILE* out);
 bool report_muted(const std::FILE* out);

@@ -636,6 +636,7 @@ TEST_F(another_program, stray_break_signals_before_any_lease_change_nothing) {
 // with a lease or through the mapping, it changes nothing, neither the walk
 // nor its report.
 TEST_F(another_program, a_sigbus_sent_by_another_program_changes_nothing) {
+  if (runs_emulated()) GTEST_SKIP() << "qemu-user does not restart a write that a signal with SA_RESTART interrupts";
   std::string all_right;
   for (std::size_t i = 0; i < count; ++i) all_right += small_right;
   for (const bool held_open : {false, true}) {

@@ -35,6 +35,8 @@ std::vector<std::string> program_command() { return command_of("BRENDLUM_UNDER_T
 
 std::vector<std::string> checker_command() { return command_of("BRENDLUM_CHECK_UNDER_TEST", BRENDLUM_CHECK_EXE); }
 
+bool runs_emulated() { return std::string(BRENDLUM_EMULATOR).find_first_not_of(' ') != std::string::npos; }
+
 bool checker_is_built_here() {
   const char* command = std::getenv("BRENDLUM_CHECK_UNDER_TEST");
   return command == nullptr || *command == '\0';

@@ -43,6 +43,9 @@ std::vector<std::string> checker_command();
 // True when the checker under test is the Linux program built beside the
 // tests, not another command named by BRENDLUM_CHECK_UNDER_TEST.
 bool checker_is_built_here();
+// True when the programs built here run through an emulator (qemu-user, for
+// a cross build).
+bool runs_emulated();
 
 // A text with "\n" line breaks as the program under test writes it.
 std::string with_line_breaks(const std::string& text);
