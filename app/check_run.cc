@@ -7,15 +7,24 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <string>
 
+#include "check_options.h"
 #include "check_pages.h"
 #include "check_texts.h"
+#include "folder_walk.h"
+#include "mend_list.h"
 #include "open_file.h"
 #include "open_identity.h"
+#include "progress.h"
 #include "report.h"
 #include "surroundings.h"
 #include "texts.h"
+#include "user_charset.h"
+
+#if !defined(BRENDLUM_VERSION)
+#define BRENDLUM_VERSION "unknown"
+#endif
 
 namespace {
 
@@ -23,15 +32,92 @@ constexpr int all_right = 0;
 constexpr int found_wrong = 1;
 constexpr int cannot_read = 2;
 
-struct file_closer {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+// What one run holds from file to file.
+struct check_state {
+  bool output_was_closed = false;
+  bool told = false;  // a failure of the run itself was said on standard error
+  output_files outputs{};
+  mend_list list;
+  const char* list_name = nullptr;
+  bool list_failed = false;
+  progress_terminal terminal{};
+  progress_state progress;
+  progress_counts done{};         // files done, those with a wrong page, bytes read
+  std::uint64_t unreadable = 0;   // files that could not be opened or read
+  std::uint64_t pages_wrong = 0;  // in all files
+  int status = all_right;
 };
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
+
+void write_to_terminal(const char* text, std::size_t size) {
+  if (size > 0) std::fwrite(text, 1, size, stderr);
+}
+
+void clear_progress(check_state* state) {
+  char text[progress_text_size];
+  const std::size_t size = progress_clear(&state->progress, text);
+  write_to_terminal(text, size);
+}
+
+// Says a failure of the run on standard error, once, unless standard error
+// is one of the named files.
+void tell(check_state* state, const char* text) {
+  if (state->told || report_muted(stderr)) return;
+  clear_progress(state);
+  state->told = true;
+  std::fputs(text, stderr);
+  std::fflush(stderr);
+}
+
+// A report that cannot be written ends the run: its status is 2 whatever
+// the other files hold. The reason is told, unless the reader has gone.
+bool report_lost(check_state* state) {
+  if (report_muted(stdout)) {
+    tell(state, check_report_in_file_text);
+    return true;
+  }
+  const int error = state->output_was_closed ? EBADF : report_error(stdout);
+  if (error == 0) return false;
+  if (error != EPIPE) {
+    char line[256];
+    std::snprintf(line, sizeof line, check_report_lost_format, std::strerror(error));
+    tell(state, line);
+  }
+  return true;
+}
+
+void tell_list_failure(check_state* state, int error) {
+  state->list_failed = true;
+  char line[1024];
+  std::snprintf(line, sizeof line, cannot_write_list_format, state->list_name, std::strerror(error));
+  tell(state, line);
+}
+
+bool stopped(check_state* state) { return state->list_failed || report_lost(state); }
+
+// Before anything goes to standard output: the progress line makes way when
+// both are the same terminal.
+void before_report(check_state* state) {
+  if (state->terminal.shares_report) clear_progress(state);
+}
+
+void after_file(check_state* state) {
+  if (!state->terminal.shown) return;
+  if (state->terminal.shares_report) flush_report(stdout);
+  char text[progress_text_size];
+  const std::size_t size = progress_update(&state->progress, state->done, now_ms(), text);
+  write_to_terminal(text, size);
+}
 
 void print_number(std::uint64_t number) {
   char digits[24];
   const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, number);
   print_report(stdout, digits, static_cast<std::size_t>(result.ptr - digits));
+}
+
+void print_name_between(const char* before, const char* name, const char* after) {
+  print_report(stdout, before);
+  print_name(stdout, name);
+  print_report(stdout, after);
 }
 
 // "NAME: N Seiten geprueft, M falsch"
@@ -50,70 +136,178 @@ int status_of(const walk_result& walk) {
   return all_right;
 }
 
+void cannot_open_file(check_state* state, const char* name) {
+  before_report(state);
+  print_name_between(cannot_open_before, name, cannot_open_after);
+  print_report(stdout, "\n");
+  state->status = cannot_read;
+  ++state->done.files;
+  ++state->unreadable;
+  after_file(state);
+}
+
+void cannot_read_folder(check_state* state, const char* name) {
+  before_report(state);
+  print_name_between(cannot_read_folder_before, name, cannot_read_folder_after);
+  state->status = cannot_read;
+}
+
+// Walks one open file: its lines, and its name in the list when a page is
+// wrong.
+void check_file(check_state* state, std::FILE* file, const char* name, const std::string& listed) {
+  before_report(state);
+  print_name_between(examining_before, name, examining_after);
+  const walk_result walk = walk_pages(file, stdout, walk_mode::look);
+  if (walk.pages_checked == 0 && walk.end == walk_end::end_of_file) print_report(stdout, no_page_text);
+  if (walk.pages_checked == 0 && walk.end == walk_end::not_a_page) print_report(stdout, no_ogg_page_text);
+  print_closing_line(name, walk);
+  const int status = status_of(walk);
+  state->status = std::max(state->status, status);
+  ++state->done.files;
+  state->done.bytes += walk.bytes_read;
+  state->pages_wrong += walk.pages_wrong;
+  if (status == cannot_read) ++state->unreadable;
+  if (walk.pages_wrong > 0) {
+    ++state->done.files_wrong;
+    if (state->list.file && !add_to_mend_list(&state->list, listed)) tell_list_failure(state, errno);
+  }
+  after_file(state);
+}
+
+void check_named_file(check_state* state, int index, const char* name) {
+  const file_ptr file(open_file_to_read(index, name));
+  if (!file) {
+    cannot_open_file(state, name);
+    return;
+  }
+  keep_report_out_of(state->outputs, file.get());
+  if (stopped(state)) return;
+  check_file(state, file.get(), name, listed_argument(index, name));
+}
+
+void check_folder(check_state* state, folder_walk* walk) {
+  while (!stopped(state)) {
+    file_ptr file;
+    switch (next_in_folder(walk, &file)) {
+      case folder_step::done:
+        return;
+      case folder_step::unreadable:
+        cannot_read_folder(state, walk->shown.c_str());
+        break;
+      case folder_step::cannot_open:
+        cannot_open_file(state, walk->shown.c_str());
+        break;
+      case folder_step::file:
+        // The list is no file to check; the report may not go into one.
+        if (is_mend_list(state->list, file.get())) break;
+        keep_report_out_of(state->outputs, file.get());
+        if (stopped(state)) return;
+        check_file(state, file.get(), walk->shown.c_str(), listed_name(*walk));
+        break;
+    }
+  }
+}
+
+// "Zusammen: N Dateien geprueft, M mit falschen Seiten, K nicht lesbar,
+// P falsche Seiten insgesamt"
+void print_summary(const check_state& state) {
+  print_report(stdout, summary_before);
+  print_number(state.done.files);
+  print_report(stdout, state.done.files == 1 ? one_file_checked : files_checked);
+  print_number(state.done.files_wrong);
+  print_report(stdout, files_wrong_after);
+  print_number(state.unreadable);
+  print_report(stdout, unreadable_after);
+  print_number(state.pages_wrong);
+  print_report(stdout, state.pages_wrong == 1 ? one_wrong_page_after : wrong_pages_after);
+}
+
+int misused(const check_options& options, const char* format) {
+  std::fprintf(stderr, format, options.misused_argument);
+  std::fputs(short_usage_text, stderr);
+  return cannot_read;
+}
+
 }  // namespace
 
 int check_run(int argc, char* argv[]) {
-  bool output_was_closed = false;
-  // As in brendlum: no named file may become standard output and take the
-  // report.
-  if (!hold_standard_descriptors(&output_was_closed)) {
+  check_state state;
+  // As in brendlum: no named file, nor the list, may become standard output
+  // and take the report.
+  if (!hold_standard_descriptors(&state.output_was_closed)) {
     std::fprintf(stderr, cannot_hold_format, std::strerror(errno));  // when standard error is open
     return cannot_read;
   }
   ignore_write_signals();
   ignore_stray_signals();
+  if (user_wants_utf8()) report_in_utf8();
 
-  // A report that cannot be written ends the run: its status is 2 whatever
-  // the other files hold. The reason is told on standard error, once, unless
-  // the reader has gone.
-  bool told = false;
-  auto tell = [&](const char* text) {
-    if (told || report_muted(stderr)) return;
-    told = true;
-    std::fputs(text, stderr);
-    std::fflush(stderr);
-  };
-  auto report_lost = [&] {
-    if (report_muted(stdout)) {
-      tell(check_report_in_file_text);
-      return true;
+  const check_options options = read_check_options(argc, argv);
+  switch (options.action) {
+    case check_action::misused:
+      return misused(options, options.file_missing ? option_without_file_format : unknown_option_format);
+    case check_action::help:
+      print_report(stdout, check_usage_text);
+      break;
+    case check_action::version: {
+      char line[64];
+      std::snprintf(line, sizeof line, check_version_format, BRENDLUM_VERSION);
+      print_report(stdout, line);
+      break;
     }
-    const int error = output_was_closed ? EBADF : report_error(stdout);
-    if (error == 0) return false;
-    if (error != EPIPE) {
-      char line[256];
-      std::snprintf(line, sizeof line, check_report_lost_format, std::strerror(error));
-      tell(line);
-    }
-    return true;
-  };
+    case check_action::check:
+      break;
+  }
+  if (options.action != check_action::check) {
+    flush_report(stdout);
+    return report_lost(&state) ? cannot_read : all_right;
+  }
 
   // Standard output or error may be one of the named files (`>>f.ogg`): not
   // a byte goes there.
-  const output_files outputs = identify_outputs();
-  keep_report_out_of_named(outputs, argc, argv);
+  state.outputs = identify_outputs();
+  keep_report_out_of_arguments(state.outputs, options.names, argv);
 
-  int status = all_right;
-  if (argc <= 1) print_report(stdout, check_usage_text);
-  for (int i = 1; i < argc && !report_lost(); ++i) {
-    const file_ptr file(open_file_to_read(i, argv[i]));
-    if (!file) {
-      print_report(stdout, cannot_open_before);
-      print_name(stdout, argv[i]);
-      print_report(stdout, cannot_open_after);
-      print_report(stdout, "\n");
-      status = cannot_read;
-      continue;
+  // A report already lost (standard output closed, or a named file) ends
+  // the run before the list is emptied.
+  if (report_lost(&state)) return cannot_read;
+  if (options.list != nullptr) {
+    state.list_name = options.list;
+    switch (open_mend_list(options, argv, &state.list)) {
+      case list_opening::opened:
+        break;
+      case list_opening::failed:
+        tell_list_failure(&state, errno);
+        return cannot_read;
+      case list_opening::is_named: {
+        char line[1024];
+        std::snprintf(line, sizeof line, list_is_named_format, options.list);
+        tell(&state, line);
+        return cannot_read;
+      }
     }
-    keep_report_out_of(outputs, file.get());
-    if (report_lost()) break;
-    print_report(stdout, examining_before);
-    print_name(stdout, argv[i]);
-    print_report(stdout, examining_after);
-    const walk_result walk = walk_pages(file.get(), stdout, walk_mode::look);
-    print_closing_line(argv[i], walk);
-    status = std::max(status, status_of(walk));
+  }
+
+  if (options.names.empty()) print_report(stdout, check_usage_text);
+  state.terminal = find_progress_terminal();
+  state.progress.started_ms = now_ms();
+  folder_walk walk;
+  for (const int index : options.names) {
+    if (stopped(&state)) break;
+    if (begin_folder_walk(&walk, index, argv[index])) {
+      check_folder(&state, &walk);
+    } else {
+      check_named_file(&state, index, argv[index]);
+    }
+  }
+  if (!stopped(&state) && state.done.files > 1) {
+    before_report(&state);
+    print_summary(state);
   }
   flush_report(stdout);
-  return report_lost() ? cannot_read : status;
+  clear_progress(&state);
+  if (state.list.file && !state.list_failed) {
+    if (const int error = close_mend_list(&state.list); error != 0) tell_list_failure(&state, error);
+  }
+  return stopped(&state) ? cannot_read : state.status;
 }

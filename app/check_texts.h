@@ -2,20 +2,62 @@
 #pragma once
 
 // brendlum-check's own words, byte for byte, in the German of brendlum's
-// messages (texts.h), with "ae", "ue" for the umlauts.
+// messages (texts.h), with "ae", "oe", "ue" for the umlauts.
 
+// Printed for --help, and when nothing is named.
 inline constexpr char check_usage_text[] =
     "\nUntersucht die Pruefsummen der Seiten (pages) von Ogg-Dateien, ohne etwas zu schreiben.\n"
-    "Um mehrere Dateien zu untersuchen die Dateinamen hintereinander angeben.\n"
-    "\n   BRENDLUM-CHECK Dateiname1 [Dateiname2] [Dateiname3] ...\n\n"
+    "Ein Ordner wird ganz untersucht: jede Datei darin, deren Name auf .ogg .oga .ogv .ogx\n"
+    ".opus oder .spx endet, auch in Unterordnern.\n"
+    "\n   BRENDLUM-CHECK [--list=LISTE] [--] Datei-oder-Ordner1 [Datei-oder-Ordner2] ...\n\n"
+    "  -l LISTE, --list=LISTE  schreibt die Namen der Dateien mit falschen Seiten in LISTE,\n"
+    "                          jeden mit einem Null-Byte danach; korrigieren dann mit\n"
+    "                          xargs -0 -r brendlum <LISTE\n"
+    "  --help                  zeigt diesen Text\n"
+    "  --version               zeigt die Version\n"
+    "  --                      beendet die Optionen: ein Name danach darf mit - beginnen\n\n"
     "Exit-Status: 0 alles richtig, 1 Seite falsch oder Datei nicht aus ganzen Seiten,\n"
-    "2 Datei nicht lesbar. Korrigieren kann die Pruefsummen brendlum.\n";
+    "2 Datei oder Ordner nicht lesbar. Korrigieren kann die Pruefsummen brendlum.\n";
+
+// printf format for --version; the argument is the version.
+inline constexpr char check_version_format[] = "brendlum-check %s\n";
+
+// printf formats on standard error for a misused option; the argument is it.
+inline constexpr char unknown_option_format[] = "brendlum-check: unbekannte Option \"%s\"\n";
+inline constexpr char option_without_file_format[] = "brendlum-check: Option \"%s\" ohne Dateinamen\n";
+inline constexpr char short_usage_text[] =
+    "Aufruf: brendlum-check [--list=LISTE] [--] Datei-oder-Ordner ...  (mehr mit --help)\n";
 
 // A file's closing line: its name, then these around the two counts.
 inline constexpr char pages_checked_before[] = ": ";
 inline constexpr char one_page_checked[] = " Seite geprueft, ";
 inline constexpr char pages_checked[] = " Seiten geprueft, ";
 inline constexpr char pages_wrong_after[] = " falsch\n";
+
+// Before the closing line of a file in which the walk found no page.
+inline constexpr char no_page_text[] = "Keine Seite: die Datei ist leer oder kuerzer als 5 Bytes.\n";
+inline constexpr char no_ogg_page_text[] = "Keine Seite: die Datei beginnt nicht mit einer Ogg-Seite.\n";
+
+// A folder's name is printed between these two.
+inline constexpr char cannot_read_folder_before[] = "Kann Ordner \"";
+inline constexpr char cannot_read_folder_after[] = "\" nicht lesen!\n";
+
+// The closing line of a run over more than one file: these around the
+// counts of files checked (also those that could not be read), files with
+// a wrong page, files that could not be read, and wrong pages.
+inline constexpr char summary_before[] = "\nZusammen: ";
+inline constexpr char one_file_checked[] = " Datei geprueft, ";
+inline constexpr char files_checked[] = " Dateien geprueft, ";
+inline constexpr char files_wrong_after[] = " mit falschen Seiten, ";
+inline constexpr char unreadable_after[] = " nicht lesbar, ";
+inline constexpr char one_wrong_page_after[] = " falsche Seite insgesamt\n";
+inline constexpr char wrong_pages_after[] = " falsche Seiten insgesamt\n";
+
+// printf formats on standard error about the list (--list); the first
+// argument is its name, the second the system's reason.
+inline constexpr char cannot_write_list_format[] = "Kann Liste \"%s\" nicht schreiben (%s)!\n";
+inline constexpr char list_is_named_format[] =
+    "Die Liste \"%s\" ist eine der genannten Dateien und wird nicht geschrieben! Pruefung abgebrochen.\n";
 
 // printf format, on standard error; the argument is the system's reason.
 inline constexpr char check_report_lost_format[] = "Fehler beim Schreiben der Ausgabe (%s)! Pruefung abgebrochen.\n";

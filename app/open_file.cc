@@ -30,15 +30,32 @@ struct local_freer {
   void operator()(wchar_t** args) const { LocalFree(args); }
 };
 
-// `wide` in the ANSI code page, as the narrow argv gets it.
-std::string to_ansi(const wchar_t* wide) {
-  const int size = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+// `wide` in `code_page`.
+std::string narrow_of(const std::wstring& wide, UINT code_page) {
+  const int size = WideCharToMultiByte(code_page, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
   if (size <= 0) return {};
   std::string narrow(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide, -1, narrow.data(), size, nullptr, nullptr);
+  WideCharToMultiByte(code_page, 0, wide.c_str(), -1, narrow.data(), size, nullptr, nullptr);
   narrow.pop_back();  // the terminating zero
   return narrow;
 }
+
+std::wstring wide_of(const char* narrow, UINT code_page) {
+  const int size = MultiByteToWideChar(code_page, 0, narrow, -1, nullptr, 0);
+  if (size <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(code_page, 0, narrow, -1, wide.data(), size);
+  wide.pop_back();
+  return wide;
+}
+
+}  // namespace
+
+std::string to_ansi(const std::wstring& wide) { return narrow_of(wide, CP_ACP); }
+std::string to_utf8(const std::wstring& wide) { return narrow_of(wide, CP_UTF8); }
+std::wstring from_utf8(const std::string& text) { return wide_of(text.c_str(), CP_UTF8); }
+
+namespace {
 
 // Argument `index` of the wide command line, or empty when it cannot be
 // matched with certainty to the narrow `name`: the wide command line must
@@ -51,15 +68,6 @@ std::wstring wide_argument(int index, const char* name) {
   if (!args || count != __argc || index <= 0 || index >= count) return {};
   const wchar_t* wide = args.get()[index];
   if (to_ansi(wide) != name) return {};
-  return wide;
-}
-
-std::wstring from_ansi(const char* name) {
-  const int size = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
-  if (size <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, name, -1, wide.data(), size);
-  wide.pop_back();
   return wide;
 }
 
@@ -96,18 +104,19 @@ std::FILE* open_sharing_all(const std::wstring& name) {
   return open_existing(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, _O_RDONLY, "rb");
 }
 
-// The name to open argument `index` by.
-std::wstring path_of(int index, const char* name) {
+}  // namespace
+
+std::wstring argument_path(int index, const char* name) {
   std::wstring path = wide_argument(index, name);
-  if (path.empty()) path = from_ansi(name);
+  if (path.empty()) path = wide_of(name, CP_ACP);
   return path;
 }
 
-}  // namespace
+std::FILE* open_file(int index, const char* name) { return open_sharing_reads(argument_path(index, name)); }
 
-std::FILE* open_file(int index, const char* name) { return open_sharing_reads(path_of(index, name)); }
+std::FILE* open_file_to_read(int index, const char* name) { return open_sharing_all(argument_path(index, name)); }
 
-std::FILE* open_file_to_read(int index, const char* name) { return open_sharing_all(path_of(index, name)); }
+std::FILE* open_path_to_read(const std::wstring& path) { return open_sharing_all(path); }
 
 #else
 
@@ -119,7 +128,9 @@ std::FILE* open_file_to_read(int index, const char* name) { return open_sharing_
 
 std::FILE* open_file(int /*index*/, const char* name) { return std::fopen(name, "rb+"); }
 
-std::FILE* open_file_to_read(int /*index*/, const char* name) {
+std::FILE* open_file_to_read(int /*index*/, const char* name) { return open_file_to_read_at(AT_FDCWD, name, false); }
+
+std::FILE* open_file_to_read_at(int folder, const char* name, bool regular_only) {
   // Without waiting: a named pipe would wait for a writer. Without touching
   // the access time where the system lets the user (the file's owner, or
   // root) keep it.
@@ -127,25 +138,29 @@ std::FILE* open_file_to_read(int /*index*/, const char* name) {
 #if defined(O_NOATIME)
   flags |= O_NOATIME;
 #endif
-  int fd = open(name, flags);
+  int fd = openat(folder, name, flags);
 #if defined(O_NOATIME)
   if (fd < 0 && errno == EPERM) {
     flags &= ~O_NOATIME;
-    fd = open(name, flags);
+    fd = openat(folder, name, flags);
   }
 #endif
   if (fd < 0 && (errno == EWOULDBLOCK || errno == EAGAIN)) {
     // Another program holds a lease on the file (a brendlum mending it, say),
     // which lets go once asked: wait for it.
     flags &= ~O_NONBLOCK;
-    fd = open(name, flags);
+    fd = openat(folder, name, flags);
   }
   if (fd < 0) return nullptr;
   struct stat status {};
-  const int status_flags = fcntl(fd, F_GETFL);
   // A directory opens for reading, but it is no file to check.
-  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode) || status_flags == -1 ||
-      fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode) || (regular_only && !S_ISREG(status.st_mode))) {
+    close(fd);
+    errno = 0;
+    return nullptr;
+  }
+  const int status_flags = fcntl(fd, F_GETFL);
+  if (status_flags == -1 || fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
     close(fd);
     return nullptr;
   }

@@ -69,6 +69,13 @@ void keep_report_out_of_named(const output_files& outputs, int argc, char* argv[
   for (int i = 1; any_file(outputs) && i < argc; ++i) keep_out_of(outputs, identity_of_argument(i, argv[i]));
 }
 
+void keep_report_out_of_arguments(const output_files& outputs, const std::vector<int>& indices, char* argv[]) {
+  for (const int i : indices) {
+    if (!any_file(outputs)) return;
+    keep_out_of(outputs, identity_of_argument(i, argv[i]));
+  }
+}
+
 void keep_report_out_of(const output_files& outputs, std::FILE* file) {
   if (any_file(outputs)) keep_out_of(outputs, identity_of_open(file));
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <vector>
 
 #include "file_identity.h"
 
@@ -34,4 +35,6 @@ output_files identify_outputs();
 // prints anything, and again for each file once it is open for its walk, in
 // case its name led elsewhere before.
 void keep_report_out_of_named(const output_files& outputs, int argc, char* argv[]);
+// The same for the arguments at `indices` alone, when others are options.
+void keep_report_out_of_arguments(const output_files& outputs, const std::vector<int>& indices, char* argv[]);
 void keep_report_out_of(const output_files& outputs, std::FILE* file);

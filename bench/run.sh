@@ -9,14 +9,18 @@
 #   bench/run.sh [--keep] [DATA_DIR]
 #
 # DATA_DIR (default /tmp/brendlum-bench) receives the data: a file of pages
-# with every checksum right, the same pages with every checksum wrong, and a
-# directory of many small files. Data found there from an earlier --keep run
-# is used again; without --keep it is removed at the end.
+# with every checksum right, the same pages with every checksum wrong, a
+# directory of many files, and one of very many small ones. Data found there
+# from an earlier --keep run is used again; without --keep it is removed at
+# the end. brendlum-check walks the two directories as folders, against
+# cksum over the same files; run as root, also with a cold cache (the page
+# cache dropped before each run).
 #
 # Needs: cmake, a C++20 compiler, Google Benchmark, hyperfine, GNU coreutils
 # and GNU time (Debian: apt install cmake g++ libbenchmark-dev hyperfine time).
 # Settings from the environment: BUILD_DIR (default build-bench in the
-# project), BIG_SIZE (1G), FILE_COUNT (4000), FILE_SIZE (60K), RUNS (10).
+# project), BIG_SIZE (1G), FILE_COUNT (4000), FILE_SIZE (60K), SMALL_COUNT
+# (100000), SMALL_SIZE (2K), RUNS (10).
 set -euo pipefail
 
 keep=0
@@ -30,6 +34,8 @@ data=${1:-/tmp/brendlum-bench}
 big_size=${BIG_SIZE:-1G}
 file_count=${FILE_COUNT:-4000}
 file_size=${FILE_SIZE:-60K}
+small_count=${SMALL_COUNT:-100000}
+small_size=${SMALL_SIZE:-2K}
 runs=${RUNS:-10}
 
 for tool in cmake hyperfine cksum /usr/bin/time; do
@@ -59,20 +65,21 @@ cleanup() {
   rm -rf "$results"
   if ((keep == 0)); then
     rm -f "$data/pages.ogg" "$data/pages-wrong.ogg" "$data/pages-3.ogg" "$data/stamp"
-    rm -rf "$data/many"
+    rm -rf "$data/many" "$data/small"
     rmdir "$data" 2>/dev/null || true
   fi
 }
 trap cleanup EXIT
 
-stamp="big=$big_size files=$file_count size=$file_size generator=$(cksum <"$make_pages")"
+stamp="big=$big_size files=$file_count size=$file_size small=$small_count/$small_size generator=$(cksum <"$make_pages")"
 if [[ ! -f $data/stamp || $(cat "$data/stamp") != "$stamp" ]]; then
   echo "== making data in $data"
   rm -f "$data/stamp"
-  rm -rf "$data/many"
+  rm -rf "$data/many" "$data/small"
   "$make_pages" --streams 3 "$big_size" "$data/pages.ogg"
   "$make_pages" --streams 3 --wrong "$big_size" "$data/pages-wrong.ogg"
   "$make_pages" --seed 2 --files "$file_count" "$file_size" "$data/many"
+  "$make_pages" --seed 3 --files "$small_count" "$small_size" "$data/small"
   echo "$stamp" >"$data/stamp"
 else
   echo "== using the data in $data"
@@ -104,6 +111,10 @@ cp pages.ogg pages-3.ogg
 sync pages-3.ogg
 small_pages=$("$brendlum" "${many[@]}" | grep -c ' OK$' || true)
 cat "${many[@]}" >/dev/null
+find small -type f -print0 | xargs -0 cat >/dev/null
+status=0
+walked=$("$checker" many | grep -c '^Untersuche Datei ') || status=$?
+((status == 0 && walked == ${#many[@]})) || { echo "run.sh: brendlum-check walks $walked of ${#many[@]} files in many/ (status $status)" >&2; exit 1; }
 big_bytes=$(stat -c %s pages.ogg)
 many_bytes=$(cat "${many[@]}" | wc -c)
 echo "   pages.ogg: $big_bytes bytes, $pages pages, $((big_bytes / pages)) bytes a page"
@@ -115,7 +126,7 @@ compare() {  # name, hyperfine options and commands...
   shift
   echo
   echo "== $name"
-  hyperfine --style basic --warmup 2 --runs "$runs" --export-csv "$results/$name.csv" "$@"
+  hyperfine --style basic --warmup "${warmup:-2}" --runs "$runs" --export-csv "$results/$name.csv" "$@"
 }
 compare right -n cksum "cksum pages.ogg" -n brendlum "$brendlum_q pages.ogg"
 # brendlum-check writes nothing, so pages-wrong.ogg stays as it is; it ends
@@ -142,6 +153,16 @@ compare first3_held --prepare "$restore3" -n cksum "cksum pages-3.ogg" -n brendl
 kill "$holder"
 holder=
 compare many -n cksum "cksum ${many[*]}" -n brendlum "$brendlum_q ${many[*]}"
+# brendlum-check walks the folder: it finds the files itself, in its order.
+compare folder -n cksum "cksum ${many[*]}" -n brendlum "$checker_q many"
+compare small -n cksum "find small -type f -print0 | xargs -0 cksum" -n brendlum "$checker_q small"
+# With the page cache dropped before each run, when the system lets us.
+cold=0
+if [[ -w /proc/sys/vm/drop_caches ]]; then
+  cold=1
+  drop="sync && echo 3 >/proc/sys/vm/drop_caches"
+  warmup=0 compare folder_cold --prepare "$drop" -n cksum "cksum ${many[*]}" -n brendlum "$checker_q many"
+fi
 
 # --- peak memory ------------------------------------------------------------
 peak_kib() {
@@ -181,6 +202,12 @@ ratio_row wrong_held "the same, held open by a reader" "≤ 3×"
 ratio_row first3 "$big_size, pages 1 to 3 wrong" "≤ 1.5×"
 ratio_row first3_held "the same, held open by a reader" "≤ 1.5×"
 ratio_row many "${#many[@]} files of ~$file_size" "≤ 1.5×"
+echo
+echo "brendlum-check walking a folder / cksum over its files on one command line (or through"
+echo "find and xargs, for very many):"
+ratio_row folder "${#many[@]} files of ~$file_size" "≤ 1.0×"
+ratio_row small "$small_count files of ~$small_size" "a few seconds"
+((cold == 0)) || ratio_row folder_cold "the same, cache cold" "≤ 1.0×"
 echo
 echo "brendlum-check on $big_size, every checksum wrong, in one run with cksum on the same file and"
 echo "brendlum on the file whose checksums are right: ratios of the mean, best and CPU times."

@@ -209,7 +209,7 @@ void check_walk(const std::string& file) {
 
   for (const walked& looked : {walk_file(file, look), walk_stream(file, look)}) {
     expect(looked.file == file, "a look wrote to the file");
-    expect(looked.output == as_looked(first.output), "a look takes another way than the walk that mends");
+    expect(looked.output == as_looked(first.output, file), "a look takes another way than the walk that mends");
   }
 }
 

@@ -23,6 +23,9 @@
 // reader at a terminal still sees each block's lines as soon as they are
 // made.
 //
+// A walk that only looks names a wrong page with the checksum it should
+// carry and what the page holds (header_page_hint, data_page_hint).
+//
 // Before its first correction the walk takes the file (file_guard.h), so that
 // no other program changes it under the walk unseen. Whatever the walk read
 // before that is compared with the file once more; when another program has
@@ -49,7 +52,8 @@ constexpr std::size_t longest_ending() {
 }
 constexpr std::size_t page_number_size = length(page_before_number) + 10 + length(page_after_number);
 constexpr std::size_t failed_line_size = length(stored_before) + 8 + length(failed_between) + 8 + length(failed_after);
-constexpr std::size_t look_line_size = length(stored_before) + 8 + length(should_be_between) + 8 + 1;
+constexpr std::size_t look_line_size = length(stored_before) + 8 + length(should_be_between) + 8 +
+                                       std::max(length(header_page_hint), length(data_page_hint)) + 1;
 constexpr std::size_t most_per_page =
     length(remote_text) + page_number_size + std::max({failed_line_size, look_line_size, longest_ending()});
 static_assert(most_per_page < text_size / 2, "the text buffer holds a page's lines many times over");
@@ -141,6 +145,7 @@ walk_result finish(walk& w, walk_end end, bool page_begun) {
   }
   print_lines(w);
   w.result.end = end;
+  w.result.bytes_read = static_cast<std::uint64_t>(w.pages.offset) + w.pages.end;
   return w.result;
 }
 
@@ -216,7 +221,10 @@ std::optional<walk_end> check_page(walk& w, std::size_t page_size) {
   }
   ++w.result.pages_wrong;
   if (w.mode == walk_mode::mend) return mend_page(w, page_size, stored, computed);
-  w.line = put(put_checksums(put_page_number(w.line, w.page_number), stored, should_be_between, computed), "\n");
+  // A page of stream headers alone has the granule position 0.
+  const bool headers_only = std::all_of(page + 6, page + 14, [](unsigned char b) { return b == 0; });
+  w.line = put_checksums(put_page_number(w.line, w.page_number), stored, should_be_between, computed);
+  w.line = put(put(w.line, headers_only ? header_page_hint : data_page_hint), "\n");
   return std::nullopt;
 }
 

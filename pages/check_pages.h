@@ -19,10 +19,11 @@ bool check_pages(std::FILE* file, std::FILE* out = stdout);
 // What the walk does with the pages it finds.
 enum class walk_mode {
   mend,  // check_pages: a line for every page, and every wrong checksum mended
-  look,  // a line only for each wrong page, with the checksum it should carry:
-         // "... Page N: chksum=XXXXXXXX falsch, richtig waere YYYYYYYY". The
-         // file is never written nor taken (file_guard.h), so it may be open
-         // for reading only.
+  look,  // a line only for each wrong page, with the checksum it should carry
+         // and what the page holds:
+         // "... Page N: chksum=XXXXXXXX falsch, richtig waere YYYYYYYY; ..."
+         // (header_page_hint or data_page_hint). The file is never written
+         // nor taken (file_guard.h), so it may be open for reading only.
 };
 
 // How a walk ended.
@@ -34,11 +35,19 @@ enum class walk_end {
   in_use,        // another program changed the file (mend only)
 };
 
+// After the checksum a wrong page should carry, when the walk only looks. A
+// page whose granule position (bytes 6 to 13) is 0 holds nothing but the
+// headers of its stream, where a tag editor writes; any other holds audio or
+// video, where a wrong checksum may well be damage.
+inline constexpr char header_page_hint[] = "; nur Stream-Header (typisch nach Tag-Editor, sicher zu korrigieren)";
+inline constexpr char data_page_hint[] = "; Audio-/Videodaten (vielleicht beschaedigt: vorher Kopie anlegen)";
+
 struct walk_result {
   std::uint64_t pages_checked;  // whole pages whose checksum was compared
   std::uint64_t pages_wrong;    // of those, the ones whose checksum was wrong
   walk_end end;
-  bool wrote;  // a correction was written
+  bool wrote;                // a correction was written
+  std::uint64_t bytes_read;  // from the file
 };
 
 // The walk of check_pages, in either mode, on the same pages and with the

@@ -46,7 +46,7 @@ TEST(check_pages, a_look_takes_the_same_walk_and_writes_nothing) {
     const std::string path = dir + "/file.ogg";
     write_file(path, c.file);
     walk_result result{};
-    EXPECT_EQ(look_at_file(path, &result), as_looked(c.expected)) << c.name;
+    EXPECT_EQ(look_at_file(path, &result), as_looked(c.expected, c.file)) << c.name;
     EXPECT_EQ(result.pages_checked, occurrences(c.expected, "chksum=")) << c.name;
     EXPECT_EQ(result.pages_wrong, occurrences(c.expected, " corrected to ")) << c.name;
     const walk_end end = c.expected.find(not_a_page) != std::string::npos     ? walk_end::not_a_page

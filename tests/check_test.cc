@@ -100,10 +100,17 @@ TEST_F(check, without_arguments_prints_the_usage) {
   EXPECT_EQ(
       run_checker({}, dir, &status),
       with_line_breaks("\nUntersucht die Pruefsummen der Seiten (pages) von Ogg-Dateien, ohne etwas zu schreiben.\n"
-                       "Um mehrere Dateien zu untersuchen die Dateinamen hintereinander angeben.\n"
-                       "\n   BRENDLUM-CHECK Dateiname1 [Dateiname2] [Dateiname3] ...\n\n"
+                       "Ein Ordner wird ganz untersucht: jede Datei darin, deren Name auf .ogg .oga .ogv .ogx\n"
+                       ".opus oder .spx endet, auch in Unterordnern.\n"
+                       "\n   BRENDLUM-CHECK [--list=LISTE] [--] Datei-oder-Ordner1 [Datei-oder-Ordner2] ...\n\n"
+                       "  -l LISTE, --list=LISTE  schreibt die Namen der Dateien mit falschen Seiten in LISTE,\n"
+                       "                          jeden mit einem Null-Byte danach; korrigieren dann mit\n"
+                       "                          xargs -0 -r brendlum <LISTE\n"
+                       "  --help                  zeigt diesen Text\n"
+                       "  --version               zeigt die Version\n"
+                       "  --                      beendet die Optionen: ein Name danach darf mit - beginnen\n\n"
                        "Exit-Status: 0 alles richtig, 1 Seite falsch oder Datei nicht aus ganzen Seiten,\n"
-                       "2 Datei nicht lesbar. Korrigieren kann die Pruefsummen brendlum.\n"));
+                       "2 Datei oder Ordner nicht lesbar. Korrigieren kann die Pruefsummen brendlum.\n"));
   EXPECT_EQ(status, 0);
 }
 
@@ -116,23 +123,32 @@ TEST_F(check, the_walks_cases_get_their_lines_and_status) {
   std::vector<file_state> before;
   std::string all_lines;
   int worst = 0;
+  std::size_t files_wrong = 0;
+  std::size_t all_wrong_pages = 0;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const walk_case& c = cases[i];
     const std::string name = "case " + std::to_string(i) + ".ogg";
     write(name, c.file);
     before.push_back(state_of(dir + "/" + name));
     names.push_back(name);
+    const std::size_t checked = occurrences(c.expected, "chksum=");
+    std::string why;
+    if (checked == 0 && c.expected.empty()) why = no_page;
+    if (checked == 0 && c.expected == page_line(1, not_a_page)) why = no_ogg_page;
+    const std::size_t wrong_pages = occurrences(c.expected, " corrected to ");
     const std::string lines =
-        examining(name) + as_looked(c.expected) +
-        closing(name, occurrences(c.expected, "chksum="), occurrences(c.expected, " corrected to "));
+        examining(name) + as_looked(c.expected, c.file) + why + closing(name, checked, wrong_pages);
     int status = -1;
     EXPECT_EQ(run_checker({name}, dir, &status), with_line_breaks(lines)) << c.name;
     EXPECT_EQ(status, c.look_status) << c.name;
     all_lines += lines;
     worst = std::max(worst, c.look_status);
+    files_wrong += wrong_pages > 0 ? 1 : 0;
+    all_wrong_pages += wrong_pages;
   }
   int status = -1;
-  EXPECT_EQ(run_checker(names, dir, &status), with_line_breaks(all_lines));
+  EXPECT_EQ(run_checker(names, dir, &status),
+            with_line_breaks(all_lines + summary(cases.size(), files_wrong, 0, all_wrong_pages)));
   EXPECT_EQ(status, worst);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
@@ -141,8 +157,9 @@ TEST_F(check, the_walks_cases_get_their_lines_and_status) {
 }
 
 // What cannot be opened gets its line, the other files are checked all the
-// same, and the status is 2, whatever else was found. Every argument is a
-// file name.
+// same, and the status is 2, whatever else was found. After "--" every
+// argument is a name, also one that begins with "-"; an empty folder holds
+// nothing to check.
 TEST_F(check, a_missing_file_among_sound_ones_gives_status_2) {
   write("a.ogg", good + right);
   write("-h.ogg", good);
@@ -153,18 +170,19 @@ TEST_F(check, a_missing_file_among_sound_ones_gives_status_2) {
   const file_state l = state_of(dir + "/lying.ogg");
 
   int status = -1;
-  EXPECT_EQ(run_checker({"a.ogg", "missing.ogg", "-h.ogg", "folder", "--help"}, dir, &status),
+  EXPECT_EQ(run_checker({"a.ogg", "missing.ogg", "--", "-h.ogg", "folder", "--help"}, dir, &status),
             with_line_breaks(examining("a.ogg") + closing("a.ogg", 2, 0) + cannot_open("missing.ogg") + "\n" +
-                             examining("-h.ogg") + closing("-h.ogg", 1, 0) + cannot_open("folder") + "\n" +
-                             cannot_open("--help") + "\n"));
+                             examining("-h.ogg") + closing("-h.ogg", 1, 0) + cannot_open("--help") + "\n" +
+                             summary(4, 0, 2, 0)));
   EXPECT_EQ(status, 2);
-  EXPECT_EQ(run_checker({"lying.ogg", "missing.ogg", "a.ogg"}, dir, &status),
-            with_line_breaks(examining("lying.ogg") + lying_lines + closing("lying.ogg", 2, 1) +
-                             cannot_open("missing.ogg") + "\n" + examining("a.ogg") + closing("a.ogg", 2, 0)));
-  EXPECT_EQ(status, 2) << "2 wins over 1";
   EXPECT_EQ(
-      run_checker({"a.ogg", "-h.ogg"}, dir, &status),
-      with_line_breaks(examining("a.ogg") + closing("a.ogg", 2, 0) + examining("-h.ogg") + closing("-h.ogg", 1, 0)));
+      run_checker({"lying.ogg", "missing.ogg", "a.ogg"}, dir, &status),
+      with_line_breaks(examining("lying.ogg") + lying_lines + closing("lying.ogg", 2, 1) + cannot_open("missing.ogg") +
+                       "\n" + examining("a.ogg") + closing("a.ogg", 2, 0) + summary(3, 1, 1, 1)));
+  EXPECT_EQ(status, 2) << "2 wins over 1";
+  EXPECT_EQ(run_checker({"a.ogg", "--", "-h.ogg"}, dir, &status),
+            with_line_breaks(examining("a.ogg") + closing("a.ogg", 2, 0) + examining("-h.ogg") +
+                             closing("-h.ogg", 1, 0) + summary(2, 0, 0, 0)));
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(std::filesystem::exists(dir + "/missing.ogg")) << "a missing file was made";
   expect_unchanged(dir + "/a.ogg", a, keeps_access_time());
@@ -229,7 +247,8 @@ int run_with_output(const std::vector<std::string>& args, const std::string& dir
   }
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  std::vector<char*> environment = child_environment();
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environment.data());
   posix_spawn_file_actions_destroy(&actions);
   if (ends[1] >= 0) close(ends[1]);
   int raw = 0;
@@ -293,15 +312,15 @@ TEST_F(linux_check, special_files_get_their_endings_and_status) {
     std::string lines;
     int status;
   } cases[] = {
-      {"/dev/null", "", 1},
-      {"/dev/zero", page_line(1, not_a_page), 1},
+      {"/dev/null", no_page, 1},
+      {"/dev/zero", page_line(1, not_a_page) + no_ogg_page, 1},
       {"pipe", read_error, 2},
       {"/proc/self/mem", read_error, 2},
   };
   for (const auto& c : cases) {
     int status = -1;
     EXPECT_EQ(run_checker({c.name, "next.ogg"}, dir, &status),
-              examining(c.name) + c.lines + closing(c.name, 0, 0) + next)
+              examining(c.name) + c.lines + closing(c.name, 0, 0) + next + summary(2, 1, c.status == 2 ? 1 : 0, 1))
         << c.name;
     EXPECT_EQ(status, c.status) << c.name;
   }
@@ -349,7 +368,7 @@ TEST_F(linux_check, a_file_the_user_may_not_write_is_checked) {
   std::string expected = examining("locked.ogg") + lying_lines + closing("locked.ogg", 2, 1);
   if (as_nobody) {
     args.emplace_back("others.ogg");
-    expected += examining("others.ogg") + lying_lines + closing("others.ogg", 2, 1);
+    expected += examining("others.ogg") + lying_lines + closing("others.ogg", 2, 1) + summary(2, 2, 0, 2);
   }
   int status = -1;
   EXPECT_EQ(run_command(command, args, dir, &status), expected);
@@ -371,7 +390,7 @@ TEST_F(linux_check, a_file_on_a_read_only_mount_is_checked) {
   int status = -1;
   EXPECT_EQ(run_checker({"ro/right.ogg", "ro/lying.ogg"}, dir, &status),
             examining("ro/right.ogg") + closing("ro/right.ogg", 2, 0) + examining("ro/lying.ogg") + lying_lines +
-                closing("ro/lying.ogg", 2, 1));
+                closing("ro/lying.ogg", 2, 1) + summary(2, 1, 0, 1));
   EXPECT_EQ(status, 1);
   expect_unchanged(dir + "/ro/lying.ogg", l, true);
   expect_unchanged(dir + "/ro/right.ogg", r, true);
@@ -403,7 +422,8 @@ TEST_F(linux_check, the_file_is_held_for_reading_only_and_kept_from_nobody) {
   posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   pid_t pid = -1;
-  ASSERT_EQ(posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  std::vector<char*> environment = child_environment();
+  ASSERT_EQ(posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environment.data()), 0);
   posix_spawn_file_actions_destroy(&actions);
   close(ends[1]);
 

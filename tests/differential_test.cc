@@ -62,7 +62,8 @@ TEST(differential, real_walk_matches_the_reference) {
     const std::string file = random_file(rng);
     write_file(dir + "/real", file);
     write_file(dir + "/reference", file);
-    ASSERT_EQ(look_at_file(dir + "/real"), as_looked(walk_file(dir + "/reference", reference_walk))) << "seed " << seed;
+    ASSERT_EQ(look_at_file(dir + "/real"), as_looked(walk_file(dir + "/reference", reference_walk), file))
+        << "seed " << seed;
     ASSERT_EQ(read_file(dir + "/real"), file) << "seed " << seed;
     write_file(dir + "/reference", file);
     const std::string real_out = walk_file(dir + "/real", check_pages);

@@ -81,7 +81,7 @@ TEST(file_names, a_name_opens_the_file_it_names_and_is_printed_as_argv_holds_it)
   }
 
   int status = -1;
-  EXPECT_EQ(run_checker(args, dir, &status), with_line_breaks(looked));
+  EXPECT_EQ(run_checker(args, dir, &status), with_line_breaks(looked + summary(5, 4, 1, 4)));
   EXPECT_EQ(status, 2);
   EXPECT_EQ(walks(args, dir), with_line_breaks(expected));
 

@@ -40,8 +40,8 @@ TEST(real_files, spoilt_checksums_are_restored_to_the_encoders_bytes) {
     // The same walk: brendlum's lines after its banner, as the check words them.
     const std::size_t walk_at = first.find(with_line_breaks(examining(name)));
     ASSERT_NE(walk_at, std::string::npos) << first;
-    EXPECT_EQ(looked,
-              as_looked(first.substr(walk_at)) + with_line_breaks(closing(name, pages.size(), (pages.size() + 1) / 2)))
+    EXPECT_EQ(looked, as_looked(first.substr(walk_at), original) +
+                          with_line_breaks(closing(name, pages.size(), (pages.size() + 1) / 2)))
         << name;
     EXPECT_EQ(occurrences(first, "corrected to"), (pages.size() + 1) / 2) << name;
     EXPECT_EQ(occurrences(first, " OK"), pages.size() / 2) << name;
@@ -52,6 +52,52 @@ TEST(real_files, spoilt_checksums_are_restored_to_the_encoders_bytes) {
     EXPECT_EQ(occurrences(second, "corrected"), 0u) << name;
     EXPECT_EQ(run_checker({name}, dir, &status), with_line_breaks(examining(name) + closing(name, pages.size(), 0)));
     EXPECT_EQ(status, 0) << name;
+  }
+}
+
+// A tag changed in place, its page left with the old checksum as a tag
+// editor can leave it, and a byte of audio damaged: brendlum-check tells the
+// one from the other by what the page holds, in the encoder's own files. The
+// mend then leaves every page right.
+TEST(real_files, each_wrong_page_says_whether_it_holds_headers_or_audio) {
+  const struct {
+    const char* name;
+    std::size_t page;  // from 1
+    const std::string& hint;
+  } cases[] = {
+      {"vorbis.ogg", 2, header_hint},                                 // the comment header (and the setup header)
+      {"vorbis.ogg", 5, data_hint},   {"opus.opus", 2, header_hint},  // OpusTags
+      {"opus.opus", 4, data_hint},    {"flac.oga", 2, header_hint},   // the VORBIS_COMMENT block
+      {"flac.oga", 6, data_hint},
+  };
+  const std::string dir = make_temp_dir();
+  for (const auto& c : cases) {
+    const std::string original = read_file(std::string(BRENDLUM_TEST_DATA) + "/" + c.name);
+    const std::vector<page_span> pages = whole_pages(original);
+    ASSERT_LT(c.page, pages.size()) << c.name;
+    const page_span at = pages[c.page - 1];
+    // A byte 20 bytes into the body: in the vendor string of a comment
+    // header, in the middle of audio elsewhere.
+    std::string changed = original;
+    const std::size_t header = 27 + static_cast<unsigned char>(original[at.start + 26]);
+    changed[at.start + header + 20] = static_cast<char>(changed[at.start + header + 20] ^ 0x20);
+    std::string right_page = changed.substr(at.start, at.size);
+    right_page.replace(22, 4, 4, '\0');
+    const std::uint32_t right = reference_crc(right_page);
+    write_file(dir + "/" + c.name, changed);
+
+    int status = -1;
+    EXPECT_EQ(run_checker({c.name}, dir, &status),
+              with_line_breaks(examining(c.name) +
+                               page_line(static_cast<int>(c.page), "chksum=" + hex8(stored_crc(original, at.start)) +
+                                                                       " falsch, richtig waere " + hex8(right) +
+                                                                       c.hint + "\n") +
+                               closing(c.name, pages.size(), 1)))
+        << c.name << " page " << c.page;
+    EXPECT_EQ(status, 1);
+    run_program({c.name}, dir, &status);
+    run_checker({c.name}, dir, &status);
+    EXPECT_EQ(status, 0) << c.name << " page " << c.page << " after the mend";
   }
 }
 

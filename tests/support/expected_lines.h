@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ogg_pages.h"
 
@@ -43,24 +44,38 @@ inline std::string failed(int number, const std::string& wrong, const std::strin
 
 // brendlum-check's words.
 
+// What brendlum-check says a wrong page holds: a page whose granule position
+// (bytes 6 to 13) is 0, nothing but stream headers; any other, audio or video.
+inline const std::string header_hint = "; nur Stream-Header (typisch nach Tag-Editor, sicher zu korrigieren)";
+inline const std::string data_hint = "; Audio-/Videodaten (vielleicht beschaedigt: vorher Kopie anlegen)";
+inline const std::string& hint_for(const std::string& page, std::size_t offset = 0) {
+  return page.compare(offset + 6, 8, std::string(8, '\0')) == 0 ? header_hint : data_hint;
+}
+
 // `wrong` found wrong, and the checksum of `right` named as the one it should
 // carry.
 inline std::string should_be(int number, const std::string& wrong, const std::string& right) {
-  return page_line(number,
-                   "chksum=" + hex8(stored_crc(wrong)) + " falsch, richtig waere " + hex8(stored_crc(right)) + "\n");
+  return page_line(number, "chksum=" + hex8(stored_crc(wrong)) + " falsch, richtig waere " + hex8(stored_crc(right)) +
+                               hint_for(wrong) + "\n");
 }
+// Before the closing line of a file with no page: one shorter than five
+// bytes, and one that does not begin with a page.
+inline const std::string no_page = "Keine Seite: die Datei ist leer oder kuerzer als 5 Bytes.\n";
+inline const std::string no_ogg_page = "Keine Seite: die Datei beginnt nicht mit einer Ogg-Seite.\n";
+
 // The closing line of a file.
 inline std::string closing(const std::string& name, std::uint64_t checked, std::uint64_t wrong) {
   return name + ": " + std::to_string(checked) + (checked == 1 ? " Seite" : " Seiten") + " geprueft, " +
          std::to_string(wrong) + " falsch\n";
 }
 
-// What brendlum-check prints for the pages of a file for which brendlum
+// What brendlum-check prints for the pages of `file`, for which brendlum
 // prints `mended`: the same lines but for those of right pages, which it
-// leaves out, and with "falsch, richtig waere" for "corrected to". Lines may
-// end in LF or CR LF.
-inline std::string as_looked(const std::string& mended) {
+// leaves out, and with "falsch, richtig waere" for "corrected to" and the
+// page's hint after the checksum. Lines may end in LF or CR LF.
+inline std::string as_looked(const std::string& mended, const std::string& file) {
   static const std::string corrected_to = " corrected to ";
+  const std::vector<page_span> pages = whole_pages(file);
   std::string looked;
   for (std::size_t from = 0; from < mended.size();) {
     std::size_t end = mended.find('\n', from);
@@ -71,11 +86,22 @@ inline std::string as_looked(const std::string& mended) {
     if ((size >= 4 && line.compare(size - 4, 4, " OK\n") == 0) ||
         (size >= 5 && line.compare(size - 5, 5, " OK\r\n") == 0))
       continue;
-    if (const std::size_t at = line.find(corrected_to); at != std::string::npos)
+    if (const std::size_t at = line.find(corrected_to); at != std::string::npos) {
       line.replace(at, corrected_to.size(), " falsch, richtig waere ");
+      const std::size_t number = std::stoul(line.substr(line.find("Page ") + 5));
+      line.insert(at + 23 + 8, hint_for(file, pages.at(number - 1).start));
+    }
     looked += line;
   }
   return looked;
+}
+
+// The closing line of a run over more than one file.
+inline std::string summary(std::uint64_t files, std::uint64_t files_wrong, std::uint64_t unreadable,
+                           std::uint64_t pages_wrong) {
+  return "\nZusammen: " + std::to_string(files) + (files == 1 ? " Datei" : " Dateien") + " geprueft, " +
+         std::to_string(files_wrong) + " mit falschen Seiten, " + std::to_string(unreadable) + " nicht lesbar, " +
+         std::to_string(pages_wrong) + (pages_wrong == 1 ? " falsche Seite" : " falsche Seiten") + " insgesamt\n";
 }
 
 // How many times `what` occurs in `text`.

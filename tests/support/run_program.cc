@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -49,8 +50,35 @@ std::string run_checker(const std::vector<std::string>& args, const std::string&
   return run_command(checker_command(), args, directory, status);
 }
 
+std::vector<char*> child_environment(const char* locale) {
+  static std::vector<std::string> settings;  // owns the texts of the last environment made
+  std::vector<char*> environment;
+  const bool built_here = checker_is_built_here() && command_of("BRENDLUM_UNDER_TEST", "").size() == 1;
+  settings.clear();
+  if (built_here) settings.push_back(std::string("LC_ALL=") + locale);
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string text = *variable;
+    if (built_here && (text.starts_with("LC_ALL=") || text.starts_with("LC_CTYPE=") || text.starts_with("LANG=")))
+      continue;
+    environment.push_back(*variable);
+  }
+  for (std::string& setting : settings) environment.push_back(setting.data());
+  environment.push_back(nullptr);
+  return environment;
+}
+
+std::string run_checker_in(const char* locale, const std::vector<std::string>& args, const std::string& directory,
+                           int* status) {
+  return run_command_in(locale, checker_command(), args, directory, status);
+}
+
 std::string run_command(std::vector<std::string> words, const std::vector<std::string>& args,
                         const std::string& directory, int* status) {
+  return run_command_in("C", std::move(words), args, directory, status);
+}
+
+std::string run_command_in(const char* locale, std::vector<std::string> words, const std::vector<std::string>& args,
+                           const std::string& directory, int* status) {
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -73,7 +101,8 @@ std::string run_command(std::vector<std::string> words, const std::vector<std::s
   }
   pid_t pid = -1;
   const bool moved = chdir(directory.c_str()) == 0;
-  const int spawned = moved ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) : -1;
+  std::vector<char*> environment = child_environment(locale);
+  const int spawned = moved ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environment.data()) : -1;
   if (moved && chdir(here.c_str()) != 0) std::abort();
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);

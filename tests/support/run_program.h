@@ -22,6 +22,17 @@ std::string run_checker(const std::vector<std::string>& args, const std::string&
 std::string run_command(std::vector<std::string> words, const std::vector<std::string>& args,
                         const std::string& directory, int* status);
 
+// The programs built here run in the locale "C", whatever the tests run in,
+// unless another is asked for (as "C.UTF-8"); a program named by
+// BRENDLUM_UNDER_TEST or BRENDLUM_CHECK_UNDER_TEST runs in the tests'
+// environment as it is. The environment for such a child, as for execve.
+std::vector<char*> child_environment(const char* locale = "C");
+// run_command and run_checker in `locale`.
+std::string run_command_in(const char* locale, std::vector<std::string> words, const std::vector<std::string>& args,
+                           const std::string& directory, int* status);
+std::string run_checker_in(const char* locale, const std::vector<std::string>& args, const std::string& directory,
+                           int* status);
+
 // The words that start the program under test: BRENDLUM_UNDER_TEST's, or the
 // program built beside the tests, behind the emulator that runs it when it was
 // cross-built for another architecture (BRENDLUM_EMULATOR, such as

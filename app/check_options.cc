@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+#include "check_options.h"
+
+#include <cstring>
+#include <utility>
+
+namespace {
+
+constexpr char list_long[] = "--list";
+constexpr char list_long_with_value[] = "--list=";
+constexpr std::size_t list_long_size = sizeof list_long_with_value - 1;
+
+check_options ended(check_options options, check_action action, const char* argument = nullptr) {
+  options.action = action;
+  options.misused_argument = argument;
+  return options;
+}
+
+check_options without_file(check_options options, const char* argument) {
+  options = ended(std::move(options), check_action::misused, argument);
+  options.file_missing = true;
+  return options;
+}
+
+}  // namespace
+
+check_options read_check_options(int argc, char* const argv[]) {
+  check_options options;
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* const argument = argv[i];
+    if (options_ended || argument[0] != '-' || argument[1] == '\0') {
+      options.names.push_back(i);
+      continue;
+    }
+    if (std::strcmp(argument, "--") == 0) {
+      options_ended = true;
+    } else if (std::strcmp(argument, "--help") == 0) {
+      return ended(std::move(options), check_action::help);
+    } else if (std::strcmp(argument, "--version") == 0) {
+      return ended(std::move(options), check_action::version);
+    } else if (std::strncmp(argument, list_long_with_value, list_long_size) == 0) {
+      if (argument[list_long_size] == '\0') return without_file(std::move(options), argument);
+      options.list = argument + list_long_size;
+      options.list_index = i;
+      options.list_offset = list_long_size;
+    } else if (std::strcmp(argument, list_long) == 0 || std::strcmp(argument, "-l") == 0) {
+      // FILE is the next argument, whatever it begins with.
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') return without_file(std::move(options), argument);
+      ++i;
+      options.list = argv[i];
+      options.list_index = i;
+      options.list_offset = 0;
+    } else if (argument[1] == 'l') {
+      options.list = argument + 2;
+      options.list_index = i;
+      options.list_offset = 2;
+    } else {
+      return ended(std::move(options), check_action::misused, argument);
+    }
+  }
+  return options;
+}

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// brendlum-check's command line, in the usual form: options may stand
+// anywhere before "--", which ends them; "-" alone is a name, as is every
+// argument after "--". Any other argument that begins with "-" is an
+// option:
+//   --list=FILE, --list FILE, -l FILE, -lFILE   the list of files to mend
+//   --help, --version
+// A name that begins with "-" is reached with "--" or "./".
+
+enum class check_action {
+  check,    // check the named files and folders
+  help,     // print the help text
+  version,  // print the version
+  misused,  // an unknown option, or -l without its FILE
+};
+
+struct check_options {
+  check_action action = check_action::check;
+  std::vector<int> names;  // the arguments that name files and folders, by their index in argv
+  // --list: FILE, the argument that holds it, and where FILE begins in that
+  // argument (after "--list=" or "-l", else 0). Null without --list; the last
+  // one given counts.
+  const char* list = nullptr;
+  int list_index = 0;
+  std::size_t list_offset = 0;
+  const char* misused_argument = nullptr;  // what was wrong, for check_action::misused
+  bool file_missing = false;               // it is --list or -l without its FILE
+};
+
+// Reads argv[1] to argv[argc - 1]. The first --help, --version or misused
+// option ends the reading with that action.
+check_options read_check_options(int argc, char* const argv[]);

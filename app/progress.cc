@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: MIT
+#include "progress.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+char* put(char* at, const char* text) { return std::copy_n(text, std::strlen(text), at); }
+
+char* put_number(char* at, std::uint64_t number) {
+  char digits[20];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  while (n > 0) *at++ = digits[--n];
+  return at;
+}
+
+}  // namespace
+
+std::size_t progress_update(progress_state* state, const progress_counts& counts, std::int64_t now_ms, char* text) {
+  const std::int64_t elapsed = now_ms - state->started_ms;
+  if (elapsed <= progress_delay_ms) return 0;
+  if (state->shown_width > 0 && now_ms - state->shown_ms < progress_interval_ms) return 0;
+  char* at = put(text, "\r");
+  char* const line = at;
+  at = put(put_number(at, counts.files), counts.files == 1 ? " Datei geprueft, " : " Dateien geprueft, ");
+  at = put(put_number(at, counts.files_wrong), " mit falschen Seiten, ");
+  // Megabytes (10^6 bytes) a second, to a tenth.
+  const std::uint64_t tenths = counts.bytes / (static_cast<std::uint64_t>(elapsed) * 100);
+  at = put(put_number(at, tenths / 10), ".");
+  at = put(put_number(at, tenths % 10), " MB/s");
+  const auto width = static_cast<std::size_t>(at - line);
+  // Spaces over what is left of a longer line before, and back.
+  if (width < state->shown_width) {
+    const std::size_t blank = state->shown_width - width;
+    at = std::fill_n(at, blank, ' ');
+    at = std::fill_n(at, blank, '\b');
+  }
+  state->shown_ms = now_ms;
+  state->shown_width = width;
+  return static_cast<std::size_t>(at - text);
+}
+
+std::size_t progress_clear(progress_state* state, char* text) {
+  if (state->shown_width == 0) return 0;
+  char* at = put(text, "\r");
+  at = std::fill_n(at, state->shown_width, ' ');
+  at = put(at, "\r");
+  state->shown_width = 0;
+  return static_cast<std::size_t>(at - text);
+}
+
+#if defined(_WIN32)
+
+progress_terminal find_progress_terminal() {
+  DWORD mode = 0;
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  const bool shown = GetConsoleMode(error, &mode) != 0;
+  return {shown, shown && GetConsoleMode(output, &mode) != 0};
+}
+
+#else
+
+progress_terminal find_progress_terminal() {
+  struct stat error {};
+  struct stat output {};
+  const bool shown = isatty(STDERR_FILENO) != 0 && fstat(STDERR_FILENO, &error) == 0;
+  return {shown,
+          shown && isatty(STDOUT_FILENO) != 0 && fstat(STDOUT_FILENO, &output) == 0 && output.st_rdev == error.st_rdev};
+}
+
+#endif
+
+std::int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}

@@ -1,0 +1,538 @@
+// SPDX-License-Identifier: MIT
+// brendlum-check over folders, as a user with a library runs it: the files a
+// folder holds, in their order, whatever their names; the list of files to
+// mend, and brendlum mending exactly those through xargs; the options; the
+// list kept from the files it names; a folder that cannot be read; the
+// progress line on a terminal and nowhere else; the messages in the user's
+// character set.
+//
+// A Windows program under Wine (BRENDLUM_CHECK_UNDER_TEST) gets the names
+// Windows can hold and no symbolic links; what only the Linux program can
+// show (names with line breaks, terminals, other users) is skipped there.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "expected_lines.h"
+#include "files.h"
+#include "ogg_pages.h"
+#include "run_program.h"
+
+namespace {
+
+bool windows_checker() {
+  const std::string program = checker_command().back();
+  return program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
+}
+
+// A path made with "/" as the program under test prints it.
+std::string shown(std::string path) {
+  if (windows_checker()) std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+// A page with its checksum right, and the same page wrong.
+std::string right_page(std::uint32_t seed) { return make_page({200, 17}, seed, 0, seed); }
+std::string wrong_page(std::uint32_t seed) { return spoil_checksum(right_page(seed), static_cast<int>(seed % 4)); }
+
+// `bytes` with the right checksum in each whole page.
+std::string with_right_checksums(std::string bytes) {
+  for (const page_span& p : whole_pages(bytes)) {
+    bytes.replace(p.start + 22, 4, 4, '\0');
+    const std::uint32_t crc = reference_crc(bytes.substr(p.start, p.size));
+    for (std::size_t b = 0; b < 4; ++b) bytes[p.start + 22 + b] = static_cast<char>(crc >> (8 * b));
+  }
+  return bytes;
+}
+
+// What brendlum-check says of a file of whole pages, `name` as printed;
+// *wrong gets the number of wrong pages.
+std::string looked(const std::string& name, const std::string& bytes, std::size_t* wrong) {
+  std::string lines = examining(name);
+  *wrong = 0;
+  const std::string right = with_right_checksums(bytes);
+  const std::vector<page_span> pages = whole_pages(bytes);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const std::string page = bytes.substr(pages[i].start, pages[i].size);
+    if (page != right.substr(pages[i].start, pages[i].size)) {
+      lines += should_be(static_cast<int>(i) + 1, page, right.substr(pages[i].start, pages[i].size));
+      ++*wrong;
+    }
+  }
+  return lines + closing(name, pages.size(), *wrong);
+}
+
+// What a run printed on standard output and error, and its exit status.
+struct run_result {
+  std::string out;
+  std::string err;
+  int status = -1;
+};
+
+// Runs `words` and `args` in `dir` with standard input from /dev/null and
+// standard error into a file beside it.
+run_result run_in(std::vector<std::string> words, const std::vector<std::string>& args, const std::string& dir,
+                  const char* locale = "C") {
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const std::string err_path = dir + "/../" + std::filesystem::path(dir).filename().string() + ".err";
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  std::vector<char*> environment = child_environment(locale);
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environment.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  run_result result;
+  char chunk[65536];
+  for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) != 0;) {
+    if (n > 0) result.out.append(chunk, static_cast<std::size_t>(n));
+    if (n < 0 && errno != EINTR) break;
+  }
+  close(out[0]);
+  int raw = 0;
+  if (spawned == 0 && waitpid(pid, &raw, 0) == pid && WIFEXITED(raw)) result.status = WEXITSTATUS(raw);
+  result.err = read_file(err_path);
+  std::filesystem::remove(err_path);
+  return result;
+}
+
+run_result check_in(const std::string& dir, const std::vector<std::string>& args, const char* locale = "C") {
+  return run_in(checker_command(), args, dir, locale);
+}
+
+// Writes a file, making the folders on its way.
+void put(const std::string& path, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  write_file(path, bytes);
+}
+
+// A file of the tree: its path below the tree, with "/" between folders;
+// its bytes; and a link's target in place of bytes.
+struct tree_entry {
+  std::string path;
+  std::string bytes;
+  std::string link_to;  // a symbolic link to this, when not empty
+  bool walked;          // it is one of the tree's Ogg files
+  bool linux_only;      // a name or a link Windows cannot hold
+};
+
+// In the order of the walk, folders' names sorted by their bytes and each
+// walked in its place.
+std::vector<tree_entry> library() {
+  const std::string a = right_page(1) + right_page(2);
+  const std::string z = right_page(8) + wrong_page(9) + wrong_page(10);
+  return {
+      {"-dash.spx", right_page(3) + wrong_page(4), "", true, false},
+      {"Sub/d.Ogv", right_page(5), "", true, false},
+      {"Sub/e.OGX", right_page(13) + wrong_page(14), "", true, false},
+      {"Sub/f.oga", a, "../a right.ogg", true, true},
+      {"Sub/loop", "", "..", false, true},
+      {"Sub/nowhere.ogg", "", "missing.ogg", false, true},
+      {"a right.ogg", a, "", true, false},
+      {"b\"quote.opus", wrong_page(6), "", true, true},
+      {"c\nline.oga", wrong_page(7) + right_page(7), "", true, true},
+      {"caf\xE9.OGG", wrong_page(11), "", true, true},
+      {"empty/", "", "", false, false},
+      {"notes.txt", "OggS is not in every file\n", "", false, false},
+      {"readme.ogg.txt", wrong_page(12), "", false, false},
+      {"z.ogg", z, "", true, false},
+  };
+}
+
+void make_tree(const std::string& root, const std::vector<tree_entry>& entries) {
+  for (const tree_entry& e : entries) {
+    if (e.linux_only && windows_checker()) continue;
+    const std::filesystem::path path = root + "/" + e.path;
+    std::filesystem::create_directories(path.parent_path());
+    if (e.path.back() == '/') {
+      std::filesystem::create_directories(path);
+    } else if (!e.link_to.empty()) {
+      std::filesystem::create_symlink(e.link_to, path);
+    } else {
+      write_file(path.string(), e.bytes);
+    }
+  }
+}
+
+// The whole library, looked at with a list, mended through the list with
+// xargs, and looked at again. The list holds exactly the files with a wrong
+// page, and brendlum gives each its right checksums; nothing else changes.
+TEST(check_folders, the_list_of_a_library_mends_exactly_its_wrong_files) {
+  const std::string dir = make_temp_dir();
+  const std::vector<tree_entry> entries = library();
+  make_tree(dir + "/Music", entries);
+  write_file(dir + "/wrong.list", std::string(5000, 'x'));  // from an earlier run: emptied first
+
+  std::string expected;
+  std::string list;
+  std::size_t files = 0;
+  std::size_t files_wrong = 0;
+  std::size_t pages_wrong = 0;
+  for (const tree_entry& e : entries) {
+    if (!e.walked || (e.linux_only && windows_checker())) continue;
+    const std::string name = shown("Music/" + e.path);
+    std::size_t wrong = 0;
+    expected += looked(name, e.bytes, &wrong);
+    ++files;
+    if (wrong > 0) {
+      list += name + '\0';
+      ++files_wrong;
+      pages_wrong += wrong;
+    }
+  }
+  ASSERT_GT(files_wrong, 1u);
+  const run_result first = check_in(dir, {"--list=wrong.list", "Music"});
+  EXPECT_EQ(first.out, with_line_breaks(expected + summary(files, files_wrong, 0, pages_wrong)));
+  EXPECT_EQ(first.err, "");
+  EXPECT_EQ(first.status, 1);
+  EXPECT_EQ(read_file(dir + "/wrong.list"), list);
+  for (const tree_entry& e : entries) {
+    if (e.link_to.empty() && e.path.back() != '/' && !(e.linux_only && windows_checker())) {
+      EXPECT_TRUE(read_file(dir + "/Music/" + e.path) == e.bytes) << e.path << " changed by the look";
+    }
+  }
+
+  const std::vector<std::string> program = program_command();
+  std::vector<std::string> mend = {"sh", "-c", "xargs -0 -r \"$@\" <wrong.list", "sh"};
+  mend.insert(mend.end(), program.begin(), program.end());
+  const run_result mended = run_in(mend, {}, dir);
+  EXPECT_EQ(mended.status, 0) << mended.err;
+  for (const tree_entry& e : entries) {
+    if (!e.link_to.empty() || e.path.back() == '/' || (e.linux_only && windows_checker())) continue;
+    const std::string after = e.walked ? with_right_checksums(e.bytes) : e.bytes;
+    EXPECT_TRUE(read_file(dir + "/Music/" + e.path) == after) << e.path << " is not as brendlum should leave it";
+  }
+
+  const run_result second = check_in(dir, {"Music", "--list", "wrong.list"});
+  EXPECT_EQ(second.status, 0) << second.out;
+  EXPECT_NE(second.out.find(with_line_breaks(summary(files, 0, 0, 0))), std::string::npos) << second.out;
+  EXPECT_EQ(read_file(dir + "/wrong.list"), "");
+}
+
+// The options, each run in a folder with a right file and a wrong one named
+// "-x.ogg": what goes to standard output and error, and the status.
+TEST(check_folders, options_in_the_usual_form) {
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/-x.ogg", wrong_page(3));
+  write_file(dir + "/a.ogg", right_page(1));
+  int status = -1;
+  std::string help = run_checker({}, dir, &status);                     // its words pinned in check_test
+  help.erase(std::remove(help.begin(), help.end(), '\r'), help.end());  // as the cases below are written
+  const std::string short_usage =
+      "Aufruf: brendlum-check [--list=LISTE] [--] Datei-oder-Ordner ...  (mehr mit --help)\n";
+  std::size_t wrong = 0;
+  const std::string x = looked("-x.ogg", wrong_page(3), &wrong);
+  const std::string dot_x = looked(shown("./-x.ogg"), wrong_page(3), &wrong);
+  const std::string a = looked("a.ogg", right_page(1), &wrong);
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+    int status;
+  } cases[] = {
+      {{"--help"}, help, "", 0},
+      {{"a.ogg", "--help", "-x.ogg"}, help, "", 0},
+      {{"--version"}, std::string("brendlum-check ") + BRENDLUM_VERSION + "\n", "", 0},
+      {{"--", "-x.ogg"}, x, "", 1},
+      {{"a.ogg", "--", "-x.ogg", "--"}, a + x + cannot_open("--") + "\n" + summary(3, 1, 1, 1), "", 2},
+      {{shown("./-x.ogg")}, dot_x, "", 1},
+      {{"-x.ogg"}, "", "brendlum-check: unbekannte Option \"-x.ogg\"\n" + short_usage, 2},
+      {{"a.ogg", "--bogus"}, "", "brendlum-check: unbekannte Option \"--bogus\"\n" + short_usage, 2},
+      {{"a.ogg", "-l"}, "", "brendlum-check: Option \"-l\" ohne Dateinamen\n" + short_usage, 2},
+      {{"--list=", "a.ogg"}, "", "brendlum-check: Option \"--list=\" ohne Dateinamen\n" + short_usage, 2},
+      {{"-"}, cannot_open("-") + "\n", "", 2},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    for (const std::string& arg : c.args) line += " " + arg;
+    const run_result run = check_in(dir, c.args);
+    EXPECT_EQ(run.out, with_line_breaks(c.out)) << line;
+    EXPECT_EQ(run.err, with_line_breaks(c.err)) << line;
+    EXPECT_EQ(run.status, c.status) << line;
+  }
+  EXPECT_TRUE(read_file(dir + "/-x.ogg") == wrong_page(3));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/LISTE"));
+}
+
+// The list is never one of the files checked: named (also by another name),
+// it is refused before a byte of it changes; in a walked folder it is passed
+// over. A list that cannot be opened or written ends the run with status 2.
+TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
+  const std::string dir = make_temp_dir();
+  const std::string wrong = right_page(1) + wrong_page(2);
+  write_file(dir + "/a.ogg", wrong);
+  std::filesystem::create_directory(dir + "/Music");
+  write_file(dir + "/Music/b.ogg", wrong);
+  write_file(dir + "/Music/list.ogg", wrong);  // the list, where the walk would find it
+  const bool links = !windows_checker();
+  if (links) std::filesystem::create_hard_link(dir + "/a.ogg", dir + "/hard.ogg");
+  const auto refused = [](const std::string& list) {
+    return "Die Liste \"" + list +
+           "\" ist eine der genannten Dateien und wird nicht geschrieben! Pruefung abgebrochen.\n";
+  };
+  const auto cannot_write = [](const std::string& list, int error) {
+    return "Kann Liste \"" + list + "\" nicht schreiben (" + std::strerror(error) + ")!\n";
+  };
+  std::size_t pages = 0;
+  const std::string b = looked(shown("Music/b.ogg"), wrong, &pages);
+  const struct {
+    std::vector<std::string> args;
+    bool linux_only;
+    std::string out;
+    std::string err;
+    int status;
+  } cases[] = {
+      {{"--list=a.ogg", "a.ogg"}, false, "", refused("a.ogg"), 2},
+      {{"Music", "--list=hard.ogg", "a.ogg"}, true, "", refused("hard.ogg"), 2},
+      {{"--list=Music/list.ogg", "Music"}, false, b, "", 1},
+      {{"--list=missing/wrong.list", "a.ogg"}, true, "", cannot_write("missing/wrong.list", ENOENT), 2},
+      {{"--list=/dev/full", "Music/b.ogg"}, true, b, cannot_write("/dev/full", ENOSPC), 2},
+  };
+  for (const auto& c : cases) {
+    if (c.linux_only && !links) continue;
+    std::string line;
+    for (const std::string& arg : c.args) line += " " + arg;
+    const run_result run = check_in(dir, c.args);
+    EXPECT_EQ(run.out, with_line_breaks(c.out)) << line;
+    EXPECT_EQ(run.err, with_line_breaks(c.err)) << line;
+    EXPECT_EQ(run.status, c.status) << line;
+    EXPECT_TRUE(read_file(dir + "/a.ogg") == wrong) << line << ": a.ogg changed";
+    EXPECT_TRUE(read_file(dir + "/Music/b.ogg") == wrong) << line << ": b.ogg changed";
+  }
+  EXPECT_EQ(read_file(dir + "/Music/list.ogg"), shown("Music/b.ogg") + '\0');
+  EXPECT_FALSE(std::filesystem::exists(dir + "/missing"));
+
+  // With its report lost from the start (standard output closed), the run
+  // ends before the list is emptied. (Wine gives a Windows program a handle
+  // of its own for a closed one.)
+  if (windows_checker()) return;
+  write_file(dir + "/keep.list", "earlier");
+  std::vector<std::string> closed_output = {"sh", "-c", "exec \"$@\" >&-", "sh"};
+  const std::vector<std::string> checker = checker_command();
+  closed_output.insert(closed_output.end(), checker.begin(), checker.end());
+  EXPECT_EQ(run_in(closed_output, {"--list=keep.list", "a.ogg"}, dir).status, 2);
+  EXPECT_EQ(read_file(dir + "/keep.list"), "earlier");
+}
+
+// A folder that the user may not read, and a file in a folder that the user
+// may not read: each gets its line and makes the status 2, and the rest of
+// the tree is walked. Run as nobody when the tests run as root.
+TEST(check_folders, what_cannot_be_read_is_said_and_the_rest_is_walked) {
+  if (windows_checker()) GTEST_SKIP() << "modes and users are Linux's";
+  if (std::getenv("FAKEROOTKEY") != nullptr) GTEST_SKIP() << "modes and users are make-believe under fakeroot";
+  const std::string dir = make_temp_dir();
+  const std::string wrong = wrong_page(5);
+  put(dir + "/Music/a/locked/hidden.ogg", wrong);
+  put(dir + "/Music/b/secret.ogg", wrong);
+  put(dir + "/Music/c.ogg", wrong);
+  std::vector<std::string> command = checker_command();
+  if (geteuid() == 0) {
+    command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    int status = -1;
+    if (run_command(command, {"--version"}, dir, &status).find("brendlum-check") == std::string::npos)
+      GTEST_SKIP() << "the checker cannot be run as nobody here";
+    ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+      ASSERT_EQ(chown(entry.path().c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  }
+  ASSERT_EQ(chmod((dir + "/Music/a/locked").c_str(), 0300), 0);
+  ASSERT_EQ(chmod((dir + "/Music/b/secret.ogg").c_str(), 0200), 0);
+  std::size_t pages = 0;
+  const run_result run = run_in(command, {"Music"}, dir);
+  EXPECT_EQ(run.out, "Kann Ordner \"Music/a/locked\" nicht lesen!\n" + cannot_open("Music/b/secret.ogg") + "\n" +
+                         looked("Music/c.ogg", wrong, &pages) + summary(2, 1, 1, 1));
+  EXPECT_EQ(run.status, 2);
+  chmod((dir + "/Music/a/locked").c_str(), 0700);
+}
+
+// What a terminal got from the checker, run on it in `dir`.
+struct terminal_run {
+  std::string terminal;  // every byte the terminal got
+  std::string report;    // standard output, when it went to a pipe
+  int status = -1;
+};
+
+// Runs the checker on `args` with standard error on a new terminal, and
+// standard output on the same terminal or on a pipe. Neither is read for the
+// first `hold_ms`, so the run waits on them and goes on for longer than that.
+terminal_run run_on_terminal(const std::vector<std::string>& args, const std::string& dir, bool report_to_terminal,
+                             bool error_to_terminal, int hold_ms) {
+  terminal_run run;
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return run;
+  int report[2] = {-1, -1};
+  int error[2] = {-1, -1};
+  if (pipe(report) != 0 || pipe(error) != 0) return run;
+  fcntl(report[1], F_SETPIPE_SZ, 4096);
+  std::vector<std::string> words = checker_command();
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  std::vector<char*> environment = child_environment();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    const int out = report_to_terminal ? slave : report[1];
+    const int err = error_to_terminal ? slave : error[1];
+    if (dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    closefrom(3);
+    execve(argv[0], argv.data(), environment.data());
+    _exit(127);
+  }
+  close(slave);
+  close(report[1]);
+  close(error[1]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms));
+  int fds[3] = {master, report[0], error[0]};
+  std::string* into[3] = {&run.terminal, &run.report, &run.terminal};
+  for (int open_fds = 3; open_fds > 0;) {
+    pollfd polled[3];
+    for (int i = 0; i < 3; ++i) polled[i] = {fds[i], POLLIN, 0};
+    if (poll(polled, 3, 10000) <= 0) break;
+    for (int i = 0; i < 3; ++i) {
+      if (polled[i].revents == 0) continue;
+      char chunk[65536];
+      const ssize_t n = read(fds[i], chunk, sizeof chunk);
+      if (n > 0) {
+        into[i]->append(chunk, static_cast<std::size_t>(n));
+      } else {
+        close(fds[i]);
+        fds[i] = -1;  // poll passes over it from now on
+        --open_fds;
+      }
+    }
+  }
+  for (const int fd : fds) {
+    if (fd >= 0) close(fd);
+  }
+  int raw = 0;
+  if (waitpid(pid, &raw, 0) == pid && WIFEXITED(raw)) run.status = WEXITSTATUS(raw);
+  return run;
+}
+
+// Each progress line in `text`, and whether the line was blanked right after
+// each one (before anything else reached the terminal).
+struct progress_seen {
+  std::vector<std::string> lines;
+  std::size_t blanked_at_once = 0;
+};
+
+progress_seen progress_in(const std::string& text) {
+  progress_seen seen;
+  for (std::size_t at = text.find('\r'); at != std::string::npos; at = text.find('\r', at + 1)) {
+    if (at + 1 >= text.size() || std::isdigit(static_cast<unsigned char>(text[at + 1])) == 0) continue;
+    const std::size_t end = text.find(" MB/s", at);
+    if (end == std::string::npos) break;
+    seen.lines.push_back(text.substr(at + 1, end + 5 - at - 1));
+    std::size_t next = end + 5;
+    while (next < text.size() && (text[next] == ' ' || text[next] == '\b')) ++next;
+    const std::string blank = std::string("\r").append(seen.lines.back().size(), ' ').append("\r");
+    if (text.compare(next, blank.size(), blank) == 0) ++seen.blanked_at_once;
+  }
+  return seen;
+}
+
+// A folder of many files, run for more than a second: on a terminal, the
+// progress line, blanked at the end, and before each report line when the
+// report goes to the same terminal; with standard error on a pipe, nothing.
+TEST(check_folders, the_progress_line_shows_on_a_terminal_alone) {
+  if (!checker_is_built_here()) GTEST_SKIP() << "terminals are the Linux program's";
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) GTEST_SKIP() << "no pseudo-terminal here";
+  close(master);
+  close(slave);
+  const std::string dir = make_temp_dir();
+  for (int i = 0; i < 3000; ++i) {
+    put(dir + "/Music/" + std::to_string(10000 + i) + ".ogg", i % 500 == 0 ? wrong_page(2) : right_page(1));
+  }
+  const std::string ends = "3000 Dateien geprueft, 6 mit falschen Seiten, 0 nicht lesbar, 6 falsche Seiten insgesamt";
+
+  // The report into a pipe: the progress line alone on the terminal.
+  terminal_run run = run_on_terminal({"Music"}, dir, false, true, 1300);
+  progress_seen seen = progress_in(run.terminal);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.report.find(ends), std::string::npos);
+  ASSERT_FALSE(seen.lines.empty()) << run.terminal;
+  EXPECT_NE(seen.lines.back().find(" Dateien geprueft, "), std::string::npos) << seen.lines.back();
+  EXPECT_EQ(run.terminal.find('\n'), std::string::npos) << "a line break on the terminal";
+  const std::string last = seen.lines.back();
+  EXPECT_TRUE(run.terminal.ends_with(std::string("\r").append(last.size(), ' ').append("\r")))
+      << "not blanked at the end";
+
+  // The report on the same terminal: each progress line blanked before the
+  // report goes on.
+  run = run_on_terminal({"Music"}, dir, true, true, 1300);
+  seen = progress_in(run.terminal);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.terminal.find(ends), std::string::npos);
+  ASSERT_FALSE(seen.lines.empty());
+  EXPECT_EQ(seen.blanked_at_once, seen.lines.size()) << run.terminal.substr(run.terminal.size() - 2000);
+
+  // Standard error on a pipe, standard output on the terminal: no progress,
+  // neither on the one nor on the other.
+  run = run_on_terminal({"Music"}, dir, true, false, 1300);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.terminal.find(ends), std::string::npos);
+  EXPECT_TRUE(progress_in(run.terminal).lines.empty());
+  EXPECT_EQ(run.terminal.find("MB/s"), std::string::npos);
+}
+
+// The messages' "ö" and "ü" as the user's locale has them; a name is
+// printed as the bytes it is, in every locale.
+TEST(check_folders, messages_follow_the_locale_and_names_stay_as_they_are) {
+  if (!checker_is_built_here()) GTEST_SKIP() << "locales are the Linux program's";
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/caf\xE9.ogg", "RIFF....WAVE");
+  const std::string missing = "m\xC3\xBCll.ogg";
+  const auto expected = [&](const std::string& o, const std::string& u) {
+    return examining("caf\xE9.ogg") +
+           page_line(1, "kann Header nicht identifizieren!\nFehler! Datei kein g" + u + "ltiger Ogg-Container!\n") +
+           no_ogg_page + closing("caf\xE9.ogg", 0, 0) + "Kann \"" + missing + "\" nicht " + o + "ffnen!\n" +
+           summary(2, 0, 1, 0);
+  };
+  const struct {
+    const char* locale;
+    std::string out;
+  } cases[] = {
+      {"C.UTF-8", expected("\xC3\xB6", "\xC3\xBC")},
+      {"C", expected("\xF6", "\xFC")},
+      {"POSIX", expected("\xF6", "\xFC")},
+  };
+  for (const auto& c : cases) {
+    const run_result run = check_in(dir, {"caf\xE9.ogg", missing}, c.locale);
+    EXPECT_EQ(run.out, c.out) << c.locale;
+    EXPECT_EQ(run.status, 2) << c.locale;
+  }
+}
+
+}  // namespace
