@@ -82,6 +82,97 @@ file_outcome write_held(const file_guard& guard, std::int64_t offset, const unsi
   return result;
 }
 
+// The compare buffer of a run of writes through the mapping: the file's
+// bytes from the first span of a group of writes to the last one's end.
+constexpr std::size_t group_size = std::size_t{512} * 1024;
+unsigned char group_bytes[group_size];
+
+std::int64_t end_of(const read_span& span) { return span.offset + static_cast<std::int64_t>(span.size); }
+
+// The first of `count` writes whose span the file no longer holds, read
+// into group_bytes from `offset`; `count` when it holds all. A write whose
+// outcome is done must hold its new bytes; *why tells a change from a
+// failed read.
+std::size_t first_changed(std::FILE* file, std::int64_t offset, const planned_write* writes, std::size_t count,
+                          file_outcome* why) {
+  bool read_failed = false;
+  const std::size_t size = static_cast<std::size_t>(end_of(writes[count - 1].span) - offset);
+  const std::size_t got = read_at(file, offset, group_bytes, size, &read_failed);
+  for (std::size_t i = 0; i < count; ++i) {
+    const planned_write& w = writes[i];
+    const auto at = static_cast<std::size_t>(w.span.offset - offset);
+    const unsigned char* const held = group_bytes + at;
+    const unsigned char* const four = w.outcome == file_outcome::done ? w.right : w.span.bytes + w.field;
+    const std::size_t after = w.field + 4;
+    if (at + w.span.size > got) {
+      *why = read_failed ? file_outcome::unreadable : file_outcome::changed;
+      return i;
+    }
+    if (std::memcmp(held, w.span.bytes, w.field) != 0 || std::memcmp(held + w.field, four, 4) != 0 ||
+        std::memcmp(held + after, w.span.bytes + after, w.span.size - after) != 0) {
+      *why = file_outcome::changed;
+      return i;
+    }
+  }
+  return count;
+}
+
+// How many writes from `first` on make one group: their spans from the
+// first's start to the last's end fit group_bytes.
+std::size_t group_of(const planned_write* writes, std::size_t count) {
+  std::size_t n = 1;
+  while (n < count && static_cast<std::size_t>(end_of(writes[n].span) - writes[0].span.offset) <= group_size) ++n;
+  return n;
+}
+
+// One group of writes through the mapping; returns how many were made, as
+// replace_in_order() does.
+std::size_t replace_group(std::FILE* file, planned_write* writes, std::size_t count) {
+  const int fd = descriptor(file);
+  const std::int64_t offset = writes[0].span.offset;
+  for (std::size_t i = 0; i < count; ++i) writes[i].outcome = file_outcome::failed;
+  file_outcome why = file_outcome::changed;
+  std::size_t made = first_changed(file, offset, writes, count, &why);
+  if (made < count) writes[made].outcome = why;
+
+  static std::int64_t at[group_size / 4];
+  for (std::size_t i = 0; i < made; ++i) at[i] = writes[i].span.offset + static_cast<std::int64_t>(writes[i].field);
+  prepare_mapped(fd, offset, at, made);
+  for (std::size_t i = 0; i < made; ++i) {
+    planned_write& w = writes[i];
+    w.outcome = swap_mapped(fd, w.span, w.field, w.span.bytes + w.field, w.right);
+    if (w.outcome == file_outcome::changed) {
+      made = i;
+      break;
+    }
+  }
+  // Another program may have written the rest of a span between the first
+  // comparison and the swap, leaving the old four bytes as they were: the
+  // swaps from the first such span on are undone (unless the other program
+  // has written the four bytes meanwhile).
+  if (made == 0) return 0;
+  const std::size_t held = first_changed(file, offset, writes, made, &why);
+  if (held == made) return made;
+  for (std::size_t i = held; i < made; ++i) {
+    if (writes[i].outcome == file_outcome::done)
+      swap_mapped(fd, writes[i].span, writes[i].field, writes[i].right, writes[i].span.bytes + writes[i].field);
+  }
+  writes[held].outcome = why;
+  return held;
+}
+
+// Writes through the mapping, group by group.
+std::size_t replace_mapped(std::FILE* file, planned_write* writes, std::size_t count) {
+  std::size_t made = 0;
+  while (made < count) {
+    const std::size_t n = group_of(writes + made, count - made);
+    const std::size_t group_made = replace_group(file, writes + made, n);
+    made += group_made;
+    if (group_made < n) break;
+  }
+  return made;
+}
+
 }  // namespace
 
 file_outcome take_file(file_guard* guard, const read_span& unwalked) {
@@ -112,25 +203,19 @@ void let_go_of_file(file_guard* guard) {
   guard->retake = false;
 }
 
-void prepare_writes(file_guard* guard, std::int64_t from, const std::int64_t* offsets, std::size_t count) {
-  if (guard->kind == guard_kind::mapped) prepare_mapped(descriptor(guard->file), from, offsets, count);
-}
-
-file_outcome replace_four_bytes(file_guard* guard, const read_span& span, std::size_t field,
-                                const unsigned char* right) {
-  const std::int64_t at = span.offset + static_cast<std::int64_t>(field);
-  const unsigned char* const old = span.bytes + field;
-  if (guard->kind != guard_kind::mapped) {
+std::size_t replace_in_order(file_guard* guard, planned_write* writes, std::size_t count) {
+  std::size_t made = 0;
+  while (made < count) {
+    if (guard->kind == guard_kind::mapped) {
+      made += replace_mapped(guard->file, writes + made, count - made);
+      break;
+    }
+    planned_write& write = writes[made];
     bool allowed = false;
-    const file_outcome result = write_held(*guard, at, old, right, &allowed);
+    write.outcome = write_held(*guard, write.span.offset + static_cast<std::int64_t>(write.field),
+                               write.span.bytes + write.field, write.right, &allowed);
     if (guard->kind == guard_kind::leased && (!allowed || lease_lost())) lose_lease(guard);
-    if (allowed) return result;
+    if (allowed) ++made;  // else again, through the mapping
   }
-  const file_outcome result = replace_mapped(descriptor(guard->file), span, field, right);
-  if (result != file_outcome::unreadable) return result;
-  // The bytes could not be read through the mapping. A page in a hole faults
-  // for want of space to put it in memory (tmpfs), though the file can be
-  // read: then the write fails too.
-  const file_outcome held = compare(guard->file, span);
-  return held == file_outcome::done ? file_outcome::failed : held;
+  return made;
 }

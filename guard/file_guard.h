@@ -79,15 +79,26 @@ file_outcome keep_file(file_guard* guard, const read_span& unwalked);
 // Lets go of the file; the walk calls it on its way out.
 void let_go_of_file(file_guard* guard);
 
-// Makes the writes of four bytes at `offsets` (ascending, `count` of them)
-// that are to come, in spans from `from` on, cost less. Through a mapping, every write's first store
-// into a memory page faults, which costs several microseconds in a virtual
-// machine; here the memory pages that hold the four bytes are faulted in for
-// writing together, and no other page is. Only a hint: nothing is written,
-// and nothing changes what the writes do.
-void prepare_writes(file_guard* guard, std::int64_t from, const std::int64_t* offsets, std::size_t count);
+// One write the walk asks for: the four bytes at `field` of `span` (the
+// bytes as read, the old four included) are to become `right`.
+struct planned_write {
+  read_span span;
+  std::size_t field;
+  unsigned char right[4];
+  file_outcome outcome;  // what became of it: done, or failed (the system
+                         // refused it), or where the writes stopped,
+                         // changed or unreadable
+};
 
-// Replaces the four bytes at `field` of `span` (the bytes as read, the old
-// four included) with `right`, if the file still holds `span`.
-file_outcome replace_four_bytes(file_guard* guard, const read_span& span, std::size_t field,
-                                const unsigned char* right);
+// Makes the writes in their order, each only where the file still holds
+// its span; the spans lie in the file one after the other, ascending.
+// Returns how many were made (done or failed) before the
+// file was found changed or could not be read again: that write's outcome
+// says which, and it and every later one are left as the file had them.
+//
+// Through a mapping the spans are compared with the file before the swaps
+// and once more after them, and a change found after is undone from the
+// first changed span on. The memory pages that hold the four bytes are
+// faulted in for writing together, since each fault on its own costs
+// several microseconds in a virtual machine.
+std::size_t replace_in_order(file_guard* guard, planned_write* writes, std::size_t count);

@@ -7,26 +7,25 @@
 #include "file_guard.h"
 
 // Writes through a shared mapping of the file, for a walk that has no lease:
-// any other program may write or truncate the file at any moment.
-//
-// The span is compared through the mapping with the bytes as the walk read
-// them, its four bytes are replaced by a compare-and-swap (swap_bytes.h),
-// and the span is compared once more; when anything changed, the swap is
-// undone (unless the other program has written the four bytes meanwhile). A
-// store into a mapping can never make a file longer: a page that another
-// program has cut off faults (SIGBUS, fault_catch.h), which ends the write. A
-// fault while the file still holds the span is a failed write (no space for
-// a page of a sparse or copy-on-write file) or a failed read.
+// any other program may write or truncate the file at any moment. Four bytes
+// are replaced by a compare-and-swap (swap_bytes.h), which takes them only
+// when they still hold the old ones. A store into a mapping can never make a
+// file longer: a page that another program has cut off faults (SIGBUS,
+// fault_catch.h), which ends the write. A fault while the file still holds
+// the span is a failed write (no space for a page of a sparse or
+// copy-on-write file). The comparisons around the swaps are file_guard.cc's.
 //
 // Stores through a mapping raise no change notice (inotify) of their own, so
 // a program that reads the file on every change does not come back for each
 // write.
 
-// Gives the four bytes at `field` of `span` the value `right` in the file
-// open on `fd`, if the file still holds exactly `span`. failed when the file
-// cannot be mapped; unreadable when the span cannot be read through the
-// mapping (a failed read, or no memory for the page).
-file_outcome replace_mapped(int fd, const read_span& span, std::size_t field, const unsigned char* right);
+// Swaps the four bytes at `field` of `span` in the file open on `fd` from
+// `from` to `to`, with the memory faulted in first and the signals that
+// would end or stop the program held back (held_signals.h). done; changed
+// when they no longer hold `from` or the file was cut; failed when the
+// system takes no store, or the file cannot be mapped.
+file_outcome swap_mapped(int fd, const read_span& span, std::size_t field, const unsigned char* from,
+                         const unsigned char* to);
 
 // Faults in for writing, in as few calls as it can, the memory pages of the
 // file open on `fd` that hold the four bytes at `offsets`, whose spans begin

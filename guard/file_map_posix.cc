@@ -52,22 +52,8 @@ bool map_window(int fd, std::int64_t offset, std::size_t size) {
   return false;
 }
 
-// The steps on the mapped page, each a plain function, so that a fault that
-// jumps out of one leaves nothing to clean up.
-
-struct span_look {
-  const unsigned char* mapped;  // the span in the window
-  const read_span* span;        // as read, the old four bytes included
-  std::size_t field;
-  const unsigned char* four;  // the four bytes the mapped span should hold at `field`
-};
-
-bool holds_span(const void* context) {
-  const auto& s = *static_cast<const span_look*>(context);
-  const std::size_t after = s.field + 4;
-  return std::memcmp(s.mapped, s.span->bytes, s.field) == 0 && std::memcmp(s.mapped + s.field, s.four, 4) == 0 &&
-         std::memcmp(s.mapped + after, s.span->bytes + after, s.span->size - after) == 0;
-}
+// The steps on the mapping, each a plain function, so that a fault that jumps
+// out of one leaves nothing to clean up.
 
 struct four_swap {
   unsigned char* at;
@@ -154,34 +140,20 @@ four_stores swap_four_in_parts(unsigned char* at, const unsigned char* from, con
   return second_faulted ? four_stores::faulted : four_stores::differ;
 }
 
-file_outcome replace_mapped(int fd, const read_span& span, std::size_t field, const unsigned char* right) {
+file_outcome swap_mapped(int fd, const read_span& span, std::size_t field, const unsigned char* from,
+                         const unsigned char* to) {
   if (!map_window(fd, span.offset, span.size)) return file_outcome::failed;
-  const unsigned char* const old = span.bytes + field;
-  unsigned char* const mapped = current.base + (span.offset - current.offset);
-  // A fault while the file still holds the span is the system's; one where
-  // it no longer does, another program's cut.
-  const auto faulted = [&](file_outcome otherwise) {
-    return reaches_past(fd, span) ? otherwise : file_outcome::changed;
-  };
-
-  bool same = false;
-  const span_look before{mapped, &span, field, old};
-  if (!touch_without_fault(holds_span, &before, &same)) return faulted(file_outcome::unreadable);
-  if (!same) return file_outcome::changed;
-  switch (swap_four(mapped + field, old, right)) {
-    case four_stores::faulted:
-      return faulted(file_outcome::failed);
+  switch (swap_four(current.base + (span.offset - current.offset) + field, from, to)) {
+    case four_stores::done:
+      return file_outcome::done;
     case four_stores::differ:
       return file_outcome::changed;
-    case four_stores::done:
+    case four_stores::faulted:
       break;
   }
-  // Another program may have written the rest of the span between the first
-  // comparison and the swap, leaving the old four bytes as they were.
-  const span_look after{mapped, &span, field, right};
-  if (touch_without_fault(holds_span, &after, &same) && same) return file_outcome::done;
-  swap_four(mapped + field, right, old);
-  return file_outcome::changed;
+  // A fault while the file still holds the span is the system's (no room
+  // for the page); one where it no longer does, another program's cut.
+  return reaches_past(fd, span) ? file_outcome::failed : file_outcome::changed;
 }
 
 void unmap_file() {

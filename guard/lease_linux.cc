@@ -33,7 +33,7 @@ void give_up_lease() {
 // answer to F_GETLEASE, the type the lease is being broken to, tells. The
 // lease is let go here, at once, even while the walk waits elsewhere (on a
 // reader of its report, say), unless a write is storing its bytes: then
-// right after them (replace_four_bytes).
+// right after them (replace_in_order).
 void on_lease_signal(int /*signal*/, siginfo_t* /*info*/, void* /*context*/) {
   if (lease_fd < 0 || lease_broken != 0) return;
   const int saved = errno;

@@ -22,8 +22,8 @@ void end_lease() {}
 void forget_lease_file() {}
 void let_go_before_stop() {}
 
-file_outcome replace_mapped(int /*fd*/, const read_span& /*span*/, std::size_t /*field*/,
-                            const unsigned char* /*right*/) {
+file_outcome swap_mapped(int /*fd*/, const read_span& /*span*/, std::size_t /*field*/, const unsigned char* /*from*/,
+                         const unsigned char* /*to*/) {
   return file_outcome::failed;
 }
 void prepare_mapped(int /*fd*/, std::int64_t /*from*/, const std::int64_t* /*offsets*/, std::size_t /*count*/) {}

@@ -12,19 +12,23 @@
 #include "report.h"
 #include "walk_text.h"
 
-// The walk reads the file in large blocks (block_reader.h) and checks each
-// page where it lies in the buffer: its checksum is computed and compared
-// with the one it carries, and a line is made for it. A wrong one is mended
-// before its line is made, or, when the walk only looks, named with the
-// checksum it should carry.
+// The walk reads the file in large blocks (block_reader.h) and takes the
+// pages in hand a buffer's worth at a time, in three steps:
+//
+// - check: each whole page's checksum is computed and compared with the one
+//   it carries;
+// - mend: the wrong ones get the right checksum, all in one go
+//   (file_guard.h), which lets the guard compare them with the file
+//   together;
+// - report: a line for each page, in order, up to the page where the walk
+//   ends, if it does. A walk that only looks has no mend step, and names a
+//   wrong page with the checksum it should carry and what the page holds
+//   (header_page_hint, data_page_hint).
 //
 // The lines are gathered in a text buffer and printed before each read, so
 // that printing costs one call per block rather than one per page, and a
 // reader at a terminal still sees each block's lines as soon as they are
 // made.
-//
-// A walk that only looks names a wrong page with the checksum it should
-// carry and what the page holds (header_page_hint, data_page_hint).
 //
 // Before its first correction the walk takes the file (file_guard.h), so that
 // no other program changes it under the walk unseen. Whatever the walk read
@@ -61,12 +65,21 @@ static_assert(most_per_page < text_size / 2, "the text buffer holds a page's lin
 // As many pages as the buffer of pages can hold.
 constexpr std::size_t most_pages = (block_size + page_max_size) / page_fixed_header_size;
 
-// What one walk holds: the pages read, the lines not yet printed, and where
-// the wrong checksums ahead lie (for a guard that writes through a mapping).
+// A whole page in hand, checked.
+struct checked_page {
+  std::uint32_t size;
+  std::uint32_t stored;    // the checksum it carries
+  std::uint32_t computed;  // the one it should carry
+  bool headers_only;       // its granule position is 0
+};
+
+// What one walk holds: the pages read, the lines not yet printed, and the
+// pages in hand checked, with the writes they need.
 struct walk_buffers {
   unsigned char pages[block_size + page_max_size];
   char text[text_size];
-  std::int64_t wrong_ahead[most_pages];
+  checked_page checked[most_pages];
+  planned_write writes[most_pages];
 };
 walk_buffers buffers;
 
@@ -77,8 +90,7 @@ struct walk {
   walk_mode mode;
   char* line;  // where the next line goes in buffers.text
   std::uint32_t page_number;
-  walk_end stop;                // why reading stopped before the end of the file (a failed read, another program)
-  std::int64_t prepared_until;  // the file's offset up to which the writes ahead are prepared
+  walk_end stop;  // why reading stopped before the end of the file (a failed read, another program)
   walk_result result;
 };
 
@@ -164,68 +176,107 @@ std::size_t size_in_hand(const unsigned char* page, std::size_t available) {
   return available >= page_size ? page_size : 0;
 }
 
-// Hands the guard the checksums of the wrong pages ahead in the buffer, from
-// the current one on, so that it can get ready for them together
-// (prepare_writes). Once for each buffer's pages; only where it writes
-// through a mapping.
-void prepare_ahead(walk& w) {
-  if (w.guard.kind != guard_kind::mapped || current_offset(w.pages) < w.prepared_until) return;
+// Checks the current page, whole and `first_size` bytes long, and those
+// after it that are whole in hand, `most` at the most. Returns how many.
+std::size_t check_in_hand(const walk& w, std::size_t first_size, std::size_t most) {
+  const block_reader& r = w.pages;
   std::size_t count = 0;
-  std::size_t at = w.pages.begin;
-  for (std::size_t size = 0; (size = size_in_hand(w.pages.buffer + at, w.pages.end - at)) != 0; at += size) {
-    const unsigned char* const page = w.pages.buffer + at;
-    if (load_le32(page + page_crc_offset) != page_checksum(page, size))
-      buffers.wrong_ahead[count++] = w.pages.offset + static_cast<std::int64_t>(at + page_crc_offset);
-  }
-  prepare_writes(&w.guard, current_offset(w.pages), buffers.wrong_ahead, count);
-  w.prepared_until = w.pages.offset + static_cast<std::int64_t>(at);
+  std::size_t at = r.begin;
+  std::size_t size = first_size;
+  do {
+    const unsigned char* const page = r.buffer + at;
+    const bool headers_only =
+        std::all_of(page + page_granule_offset, page + page_granule_offset + 8, [](unsigned char b) { return b == 0; });
+    buffers.checked[count++] = {static_cast<std::uint32_t>(size), load_le32(page + page_crc_offset),
+                                page_checksum(page, size), headers_only};
+    at += size;
+  } while (count < most && (size = size_in_hand(r.buffer + at, r.end - at)) != 0);
+  return count;
 }
 
-// Mends the current page, whose checksum `stored` should be `computed`.
-// Nothing when the walk goes on, else how it ends.
-std::optional<walk_end> mend_page(walk& w, std::size_t page_size, std::uint32_t stored, std::uint32_t computed) {
+bool is_wrong(const checked_page& page) { return page.stored != page.computed; }
+
+// How far the mend step got: the pages its lines cover, and how the walk
+// ends after them, if it does (at the page after them).
+struct mended {
+  std::size_t pages;
+  std::optional<walk_end> end;
+  bool warn;  // the file lies where others may change it unseen: said before the first correction's line
+};
+
+// Gives the wrong pages among the `count` checked their right checksums.
+mended mend_checked(walk& w, std::size_t count) {
+  const block_reader& r = w.pages;
+  std::size_t writes = 0;
+  std::size_t at = r.begin;
+  for (std::size_t i = 0; i < count; at += buffers.checked[i++].size) {
+    const checked_page& page = buffers.checked[i];
+    if (!is_wrong(page)) continue;
+    planned_write& write = buffers.writes[writes++];
+    write = {{r.offset + static_cast<std::int64_t>(at), r.buffer + at, page.size},
+             page_crc_offset,
+             {},
+             file_outcome::failed};
+    store_le32(write.right, page.computed);
+  }
+  if (writes == 0) return {count, std::nullopt, false};
+  // The index among the pages of write `k`.
+  const auto page_of = [&](std::size_t k) {
+    std::size_t i = 0;
+    for (std::size_t seen = 0;; ++i) {
+      if (is_wrong(buffers.checked[i]) && seen++ == k) return i;
+    }
+  };
+  bool warn = false;
   if (w.guard.kind == guard_kind::none) {
-    w.guard.file = w.pages.file;
-    const file_outcome taken = take_file(&w.guard, unwalked(w));
-    if (taken != file_outcome::done) return ending_for(taken);
-    if (w.guard.remote) w.line = put(w.line, remote_text);
+    w.guard.file = r.file;
+    const read_span unwalked{buffers.writes[0].span.offset, buffers.writes[0].span.bytes,
+                             static_cast<std::size_t>(r.end - (buffers.writes[0].span.bytes - r.buffer))};
+    const file_outcome taken = take_file(&w.guard, unwalked);
+    if (taken != file_outcome::done) return {page_of(0), ending_for(taken), false};
+    warn = w.guard.remote;
   }
-  prepare_ahead(w);
-  unsigned char right[4];
-  store_le32(right, computed);
-  const read_span page{current_offset(w.pages), current(w.pages), page_size};
-  const file_outcome written = replace_four_bytes(&w.guard, page, page_crc_offset, right);
-  if (written == file_outcome::changed || written == file_outcome::unreadable) return ending_for(written);
-  w.result.wrote = w.result.wrote || written == file_outcome::done;
-  w.line = put_page_number(w.line, w.page_number);
-  if (written == file_outcome::done) {
-    w.line = put(put_checksums(w.line, stored, corrected_between, computed), "\n");
-  } else {
-    w.line = put(put_checksums(w.line, stored, failed_between, computed), failed_after);
-  }
-  return std::nullopt;
+  const std::size_t made = replace_in_order(&w.guard, buffers.writes, writes);
+  for (std::size_t k = 0; k < made; ++k)
+    w.result.wrote = w.result.wrote || buffers.writes[k].outcome == file_outcome::done;
+  if (made < writes) return {page_of(made), ending_for(buffers.writes[made].outcome), warn};
+  return {count, std::nullopt, warn};
 }
 
-// Checks the whole page of `page_size` bytes in hand, makes its line and
-// mends it. Nothing when the walk goes on, else how it ends.
-std::optional<walk_end> check_page(walk& w, std::size_t page_size) {
-  const unsigned char* const page = current(w.pages);
-  const std::uint32_t stored = load_le32(page + page_crc_offset);
-  const std::uint32_t computed = page_checksum(page, page_size);
-  ++w.result.pages_checked;
-  if (stored == computed) {
-    // A walk that only looks prints no line for a right page.
-    if (w.mode == walk_mode::mend)
-      w.line = put(put_hex8(put(put_page_number(w.line, w.page_number), stored_before), stored), right_after);
-    return std::nullopt;
+// Makes the lines of the pages checked that the mend step covers, and counts
+// them; in a walk that ends after them, the page after them is counted too.
+void report_checked(walk& w, const mended& done) {
+  std::size_t write = 0;
+  for (std::size_t i = 0; i < done.pages; ++i, ++w.page_number) {
+    const checked_page& page = buffers.checked[i];
+    ++w.result.pages_checked;
+    if (!is_wrong(page)) {
+      // A walk that only looks prints no line for a right page.
+      if (w.mode == walk_mode::mend)
+        w.line = put(put_hex8(put(put_page_number(w.line, w.page_number), stored_before), page.stored), right_after);
+      continue;
+    }
+    ++w.result.pages_wrong;
+    if (w.mode == walk_mode::look) {
+      w.line = put_checksums(put_page_number(w.line, w.page_number), page.stored, should_be_between, page.computed);
+      w.line = put(put(w.line, page.headers_only ? header_page_hint : data_page_hint), "\n");
+      continue;
+    }
+    if (write == 0 && done.warn) w.line = put(w.line, remote_text);
+    const file_outcome outcome = buffers.writes[write++].outcome;
+    w.line = put_page_number(w.line, w.page_number);
+    if (outcome == file_outcome::done) {
+      w.line = put(put_checksums(w.line, page.stored, corrected_between, page.computed), "\n");
+    } else {
+      w.line = put(put_checksums(w.line, page.stored, failed_between, page.computed), failed_after);
+    }
   }
-  ++w.result.pages_wrong;
-  if (w.mode == walk_mode::mend) return mend_page(w, page_size, stored, computed);
-  // A page of stream headers alone has the granule position 0.
-  const bool headers_only = std::all_of(page + 6, page + 14, [](unsigned char b) { return b == 0; });
-  w.line = put_checksums(put_page_number(w.line, w.page_number), stored, should_be_between, computed);
-  w.line = put(put(w.line, headers_only ? header_page_hint : data_page_hint), "\n");
-  return std::nullopt;
+  if (done.end) {
+    // The page where the walk ends was checked, and found wrong.
+    ++w.result.pages_checked;
+    ++w.result.pages_wrong;
+    if (write == 0 && done.warn) w.line = put(w.line, remote_text);
+  }
 }
 
 }  // namespace
@@ -240,18 +291,28 @@ walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode) {
          buffers.text,
          1,
          walk_end::end_of_file,
-         0,
          {}};
   const let_go_at_end let_go(&w.guard);
-  for (;; ++w.page_number) {
+  for (;;) {
     if (static_cast<std::size_t>(buffers.text + text_size - w.line) < most_per_page) print_lines(w);
     // Fewer than five bytes left are too few to be taken for a page: the
     // walk ends quietly, unless the file could not be read or was changed.
     if (!have(w, page_fixed_header_size) && in_hand(w.pages) < 5) return finish(w, w.stop, false);
     if (std::memcmp(current(w.pages), "OggS", 4) != 0) return finish(w, walk_end::not_a_page, true);
-    const std::size_t page_size = whole_page(w);
-    if (page_size == 0) return finish(w, w.stop != walk_end::end_of_file ? w.stop : walk_end::partial_page, true);
-    if (const std::optional<walk_end> end = check_page(w, page_size)) return finish(w, *end, true);
-    w.pages.begin += page_size;
+    const std::size_t first_size = whole_page(w);
+    if (first_size == 0) return finish(w, w.stop != walk_end::end_of_file ? w.stop : walk_end::partial_page, true);
+    // As many pages as the lines not yet printed leave room for: the lines
+    // of a buffer's pages are made without a print in between.
+    const std::size_t room = static_cast<std::size_t>(buffers.text + text_size - w.line) / most_per_page;
+    const std::size_t count = check_in_hand(w, first_size, std::min(room, most_pages));
+    // Writes go after the lines before them are printed: a walk that waits
+    // on its reader does so before it writes, and the writes' comparisons
+    // see what another program did meanwhile.
+    const bool any_wrong = std::any_of(buffers.checked, buffers.checked + count, is_wrong);
+    if (w.mode == walk_mode::mend && any_wrong) print_lines(w);
+    const mended done = w.mode == walk_mode::mend ? mend_checked(w, count) : mended{count, std::nullopt, false};
+    report_checked(w, done);
+    if (done.end) return finish(w, *done.end, true);
+    for (std::size_t i = 0; i < count; ++i) w.pages.begin += buffers.checked[i].size;
   }
 }

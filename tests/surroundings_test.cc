@@ -751,11 +751,13 @@ TEST_F(another_program, without_a_lease_a_write_at_the_moment_of_a_correction_wi
     write_file(dir + "/content", c.written);
     const int holder = open((dir + "/a.ogg").c_str(), O_RDONLY);
     ASSERT_GE(holder, 0);
-    // Its second memory page's first correction.
+    // Its fourth memory page's first correction: the swaps of the pages
+    // before it have been checked and reported by then (the walk checks its
+    // swaps against the file a few hundred pages at a time).
     launch how;
     how.args = {"a.ogg", "next.ogg"};
     how.environment = {std::string("LD_PRELOAD=") + BRENDLUM_FAULT_PRELOAD,
-                       std::string("BRENDLUM_AT_SWAP=2:") + c.action + ":a.ogg",
+                       std::string("BRENDLUM_AT_SWAP=4:") + c.action + ":a.ogg",
                        "BRENDLUM_SWAP_CONTENT=" + dir + "/content"};
     running child = start(how, dir);
     ASSERT_GT(child.pid, 0);
