@@ -12,13 +12,12 @@
 #include "check_options.h"
 #include "check_pages.h"
 #include "check_texts.h"
+#include "driver.h"
 #include "folder_walk.h"
 #include "mend_list.h"
 #include "open_file.h"
-#include "open_identity.h"
 #include "progress.h"
 #include "report.h"
-#include "surroundings.h"
 #include "texts.h"
 #include "user_charset.h"
 
@@ -34,9 +33,8 @@ constexpr int cannot_read = 2;
 
 // What one run holds from file to file.
 struct check_state {
-  bool output_was_closed = false;
+  run_state run;
   bool told = false;  // a failure of the run itself was said on standard error
-  output_files outputs{};
   mend_list list;
   const char* list_name = nullptr;
   bool list_failed = false;
@@ -58,29 +56,32 @@ void clear_progress(check_state* state) {
   write_to_terminal(text, size);
 }
 
-// Says a failure of the run on standard error, once, unless standard error
-// is one of the named files.
-void tell(check_state* state, const char* text) {
-  if (state->told || report_muted(stderr)) return;
+// Says a failure of the run on standard error, once: the first one ends it.
+void tell_once(check_state* state, const char* text) {
+  if (state->told) return;
   clear_progress(state);
   state->told = true;
-  std::fputs(text, stderr);
-  std::fflush(stderr);
+  tell(text);
 }
 
 // A report that cannot be written ends the run: its status is 2 whatever
 // the other files hold. The reason is told, unless the reader has gone.
 bool report_lost(check_state* state) {
-  if (report_muted(stdout)) {
-    tell(state, check_report_in_file_text);
-    return true;
-  }
-  const int error = state->output_was_closed ? EBADF : report_error(stdout);
-  if (error == 0) return false;
-  if (error != EPIPE) {
-    char line[256];
-    std::snprintf(line, sizeof line, check_report_lost_format, std::strerror(error));
-    tell(state, line);
+  int error = 0;
+  switch (fate_of_report(state->run, &error)) {
+    case report_fate::written:
+      return false;
+    case report_fate::reader_gone:
+      break;
+    case report_fate::in_named_file:
+      tell_once(state, check_report_in_file_text);
+      break;
+    case report_fate::lost: {
+      char line[256];
+      std::snprintf(line, sizeof line, check_report_lost_format, std::strerror(error));
+      tell_once(state, line);
+      break;
+    }
   }
   return true;
 }
@@ -89,7 +90,7 @@ void tell_list_failure(check_state* state, int error) {
   state->list_failed = true;
   char line[1024];
   std::snprintf(line, sizeof line, cannot_write_list_format, state->list_name, std::strerror(error));
-  tell(state, line);
+  tell_once(state, line);
 }
 
 bool stopped(check_state* state) { return state->list_failed || report_lost(state); }
@@ -112,12 +113,6 @@ void print_number(std::uint64_t number) {
   char digits[24];
   const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, number);
   print_report(stdout, digits, static_cast<std::size_t>(result.ptr - digits));
-}
-
-void print_name_between(const char* before, const char* name, const char* after) {
-  print_report(stdout, before);
-  print_name(stdout, name);
-  print_report(stdout, after);
 }
 
 // "NAME: N Seiten geprueft, M falsch"
@@ -175,12 +170,11 @@ void check_file(check_state* state, std::FILE* file, const char* name, const std
 }
 
 void check_named_file(check_state* state, int index, const char* name) {
-  const file_ptr file(open_file_to_read(index, name));
+  const file_ptr file = open_named(state->run, index, name, open_file_to_read);
   if (!file) {
     cannot_open_file(state, name);
     return;
   }
-  keep_report_out_of(state->outputs, file.get());
   if (stopped(state)) return;
   check_file(state, file.get(), name, listed_argument(index, name));
 }
@@ -200,7 +194,7 @@ void check_folder(check_state* state, folder_walk* walk) {
       case folder_step::file:
         // The list is no file to check; the report may not go into one.
         if (is_mend_list(state->list, file.get())) break;
-        keep_report_out_of(state->outputs, file.get());
+        keep_report_out_of(state->run.outputs, file.get());
         if (stopped(state)) return;
         check_file(state, file.get(), walk->shown.c_str(), listed_name(*walk));
         break;
@@ -234,12 +228,7 @@ int check_run(int argc, char* argv[]) {
   check_state state;
   // As in brendlum: no named file, nor the list, may become standard output
   // and take the report.
-  if (!hold_standard_descriptors(&state.output_was_closed)) {
-    std::fprintf(stderr, cannot_hold_format, std::strerror(errno));  // when standard error is open
-    return cannot_read;
-  }
-  ignore_write_signals();
-  ignore_stray_signals();
+  if (!start_run(&state.run)) return cannot_read;
   if (user_wants_utf8()) report_in_utf8();
 
   const check_options options = read_check_options(argc, argv);
@@ -265,8 +254,7 @@ int check_run(int argc, char* argv[]) {
 
   // Standard output or error may be one of the named files (`>>f.ogg`): not
   // a byte goes there.
-  state.outputs = identify_outputs();
-  keep_report_out_of_arguments(state.outputs, options.names, argv);
+  keep_report_out_of_names(&state.run, options.names, argv);
 
   // A report already lost (standard output closed, or a named file) ends
   // the run before the list is emptied.
@@ -282,7 +270,7 @@ int check_run(int argc, char* argv[]) {
       case list_opening::is_named: {
         char line[1024];
         std::snprintf(line, sizeof line, list_is_named_format, options.list);
-        tell(&state, line);
+        tell_once(&state, line);
         return cannot_read;
       }
     }

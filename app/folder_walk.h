@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "file_ptr.h"
+
 // A named folder is walked whole: every regular file below it whose name ends
 // in .ogg, .oga, .ogv, .ogx, .opus or .spx, in any case. The entries of each
 // folder are sorted by the bytes of their names, and a subfolder is walked in
@@ -25,11 +27,6 @@
 // other.
 
 bool has_ogg_extension(const char* name, std::size_t size);
-
-struct file_closer {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
 #if !defined(_WIN32)
 struct folder_closer {

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#include "driver.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "report.h"
+#include "surroundings.h"
+#include "texts.h"
+
+bool start_run(run_state* run) {
+  if (!hold_standard_descriptors(&run->output_was_closed)) {
+    std::fprintf(stderr, cannot_hold_format, std::strerror(errno));  // when standard error is open
+    return false;
+  }
+  ignore_write_signals();
+  ignore_stray_signals();
+  return true;
+}
+
+void keep_report_out_of_names(run_state* run, int argc, char* argv[]) {
+  run->outputs = identify_outputs();
+  keep_report_out_of_named(run->outputs, argc, argv);
+}
+
+void keep_report_out_of_names(run_state* run, const std::vector<int>& indices, char* argv[]) {
+  run->outputs = identify_outputs();
+  keep_report_out_of_arguments(run->outputs, indices, argv);
+}
+
+report_fate fate_of_report(const run_state& run, int* error) {
+  *error = 0;
+  if (report_muted(stdout)) return report_fate::in_named_file;
+  *error = run.output_was_closed ? EBADF : report_error(stdout);
+  if (*error == 0) return report_fate::written;
+  return *error == EPIPE ? report_fate::reader_gone : report_fate::lost;
+}
+
+void tell(const char* text) {
+  if (report_muted(stderr)) return;
+  std::fputs(text, stderr);
+  std::fflush(stderr);
+}
+
+void tell_reason(const char* format, int error) {
+  char line[1024];
+  std::snprintf(line, sizeof line, format, std::strerror(error));
+  tell(line);
+}
+
+file_ptr open_named(const run_state& run, int index, const char* name, std::FILE* (*open)(int, const char*)) {
+  file_ptr file(open(index, name));
+  if (file) keep_report_out_of(run.outputs, file.get());
+  return file;
+}
+
+void print_name_between(const char* before, const char* name, const char* after) {
+  print_report(stdout, before);
+  print_name(stdout, name);
+  print_report(stdout, after);
+}
