@@ -222,6 +222,55 @@ int misused(const check_options& options, const char* format) {
   return cannot_read;
 }
 
+// --help, --version, or an option misused: the answer, and the exit status.
+int answer(check_state* state, const check_options& options) {
+  if (options.action == check_action::misused)
+    return misused(options, options.file_missing ? option_without_file_format : unknown_option_format);
+  if (options.action == check_action::help) {
+    print_report(stdout, check_usage_text);
+  } else {
+    char line[64];
+    std::snprintf(line, sizeof line, check_version_format, BRENDLUM_VERSION);
+    print_report(stdout, line);
+  }
+  flush_report(stdout);
+  return report_lost(state) ? cannot_read : all_right;
+}
+
+// Opens the list to mend (--list), when one is asked for. False, when it
+// cannot be had, after saying why.
+bool open_list(check_state* state, const check_options& options, char* argv[]) {
+  if (options.list == nullptr) return true;
+  state->list_name = options.list;
+  switch (open_mend_list(options, argv, &state->list)) {
+    case list_opening::opened:
+      return true;
+    case list_opening::failed:
+      tell_list_failure(state, errno);
+      return false;
+    case list_opening::is_named:
+      break;
+  }
+  char line[1024];
+  std::snprintf(line, sizeof line, list_is_named_format, options.list);
+  tell_once(state, line);
+  return false;
+}
+
+// The end of a run that checked files: the summary, and the list closed.
+int end_checks(check_state* state) {
+  if (!stopped(state) && state->done.files > 1) {
+    before_report(state);
+    print_summary(*state);
+  }
+  flush_report(stdout);
+  clear_progress(state);
+  if (state->list.file && !state->list_failed) {
+    if (const int error = close_mend_list(&state->list); error != 0) tell_list_failure(state, error);
+  }
+  return stopped(state) ? cannot_read : state->status;
+}
+
 }  // namespace
 
 int check_run(int argc, char* argv[]) {
@@ -232,49 +281,14 @@ int check_run(int argc, char* argv[]) {
   if (user_wants_utf8()) report_in_utf8();
 
   const check_options options = read_check_options(argc, argv);
-  switch (options.action) {
-    case check_action::misused:
-      return misused(options, options.file_missing ? option_without_file_format : unknown_option_format);
-    case check_action::help:
-      print_report(stdout, check_usage_text);
-      break;
-    case check_action::version: {
-      char line[64];
-      std::snprintf(line, sizeof line, check_version_format, BRENDLUM_VERSION);
-      print_report(stdout, line);
-      break;
-    }
-    case check_action::check:
-      break;
-  }
-  if (options.action != check_action::check) {
-    flush_report(stdout);
-    return report_lost(&state) ? cannot_read : all_right;
-  }
+  if (options.action != check_action::check) return answer(&state, options);
 
   // Standard output or error may be one of the named files (`>>f.ogg`): not
   // a byte goes there.
   keep_report_out_of_names(&state.run, options.names, argv);
-
   // A report already lost (standard output closed, or a named file) ends
   // the run before the list is emptied.
-  if (report_lost(&state)) return cannot_read;
-  if (options.list != nullptr) {
-    state.list_name = options.list;
-    switch (open_mend_list(options, argv, &state.list)) {
-      case list_opening::opened:
-        break;
-      case list_opening::failed:
-        tell_list_failure(&state, errno);
-        return cannot_read;
-      case list_opening::is_named: {
-        char line[1024];
-        std::snprintf(line, sizeof line, list_is_named_format, options.list);
-        tell_once(&state, line);
-        return cannot_read;
-      }
-    }
-  }
+  if (report_lost(&state) || !open_list(&state, options, argv)) return cannot_read;
 
   if (options.names.empty()) print_report(stdout, check_usage_text);
   state.terminal = find_progress_terminal();
@@ -288,14 +302,5 @@ int check_run(int argc, char* argv[]) {
       check_named_file(&state, index, argv[index]);
     }
   }
-  if (!stopped(&state) && state.done.files > 1) {
-    before_report(&state);
-    print_summary(state);
-  }
-  flush_report(stdout);
-  clear_progress(&state);
-  if (state.list.file && !state.list_failed) {
-    if (const int error = close_mend_list(&state.list); error != 0) tell_list_failure(&state, error);
-  }
-  return stopped(&state) ? cannot_read : state.status;
+  return end_checks(&state);
 }
