@@ -67,14 +67,22 @@ bool swap_part_of_four(const void* context) {
   return swap_part_bytes(s.at, s.part, s.from, s.to);
 }
 
-// Faults in, for writing, each memory page that the four bytes lie in, by an
-// atomic store of a byte's own value, which loses no other program's write
-// to it. Then neither store of a swap in two parts can fault, or wait on the
-// system, after the first.
+// Stores a byte's own value back, atomically: a write that changes nothing
+// and loses no other program's write to the byte. (An atomic "or 0" would
+// do the same, but a compiler may make a plain load of it.)
+void store_own_value(unsigned char* byte) {
+  unsigned char seen = __atomic_load_n(byte, __ATOMIC_RELAXED);
+  while (!__atomic_compare_exchange_n(byte, &seen, seen, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+  }
+}
+
+// Faults in, for writing, each memory page that the four bytes lie in. Then
+// neither store of a swap in two parts can fault, or wait on the system,
+// after the first.
 bool ready_for_stores(const void* context) {
   unsigned char* const at = static_cast<const four_swap*>(context)->at;
-  __atomic_fetch_or(at, static_cast<unsigned char>(0), __ATOMIC_RELAXED);
-  __atomic_fetch_or(at + 3, static_cast<unsigned char>(0), __ATOMIC_RELAXED);
+  store_own_value(at);
+  store_own_value(at + 3);
   return true;
 }
 
