@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "file_ptr.h"
-#include "open_identity.h"
+#include "identity.h"
 
 // The skeleton both programs run on. Each starts in surroundings made safe,
 // keeps its report out of the files it walks, opens each file and keeps the

@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "open_identity.h"
+#include "identity.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "check_options.h"
-#include "file_identity.h"
 #include "folder_walk.h"
+#include "identity.h"
 
 // The list of files to mend (--list=FILE): the name of each file with a
 // wrong page, each followed by a zero byte, for `xargs -0 -r brendlum
