@@ -6,17 +6,18 @@
 #include <cstring>
 #include <utility>
 
-#include "open_file.h"
-
 #if defined(_WIN32)
 #include <windows.h>
 
-#include "long_path.h"
+#include "long_path_windows.h"
+#include "open_file_windows.h"
 #else
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "open_file_posix.h"
 #endif
 
 bool has_ogg_extension(const char* name, std::size_t size) {

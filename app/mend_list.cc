@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "long_path.h"
-#include "open_file.h"
+#include "long_path_windows.h"
+#include "open_file_windows.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>

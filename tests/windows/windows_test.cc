@@ -18,7 +18,7 @@
 #include "cpu_probe.h"
 #include "crc.h"
 #include "expected_lines.h"
-#include "long_path.h"
+#include "long_path_windows.h"
 #include "ogg_pages.h"
 #include "open_file.h"
 

@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "long_path.h"
-
-#if defined(_WIN32)
+#include "long_path_windows.h"
 
 #include <windows.h>
 
@@ -34,5 +32,3 @@ std::wstring long_path(const std::wstring& name) {
   }
   return name;
 }
-
-#endif

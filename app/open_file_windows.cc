@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "open_file.h"
-
-#if defined(_WIN32)
-
+// Opening files on Windows: by the wide form of their names, in the long
+// form, and with the share mode that holds them.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -16,7 +14,9 @@
 #include <memory>
 #include <string>
 
-#include "long_path.h"
+#include "long_path_windows.h"
+#include "open_file.h"
+#include "open_file_windows.h"
 
 // On Windows the narrow argv holds the names in the ANSI code page, where a
 // character it lacks becomes '?' or a look-alike ("ｔｅｓｔ.ogg" arrives as
@@ -117,56 +117,3 @@ std::FILE* open_file(int index, const char* name) { return open_sharing_reads(ar
 std::FILE* open_file_to_read(int index, const char* name) { return open_sharing_all(argument_path(index, name)); }
 
 std::FILE* open_path_to_read(const std::wstring& path) { return open_sharing_all(path); }
-
-#else
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-std::FILE* open_file(int /*index*/, const char* name) { return std::fopen(name, "rb+"); }
-
-std::FILE* open_file_to_read(int /*index*/, const char* name) { return open_file_to_read_at(AT_FDCWD, name, false); }
-
-std::FILE* open_file_to_read_at(int folder, const char* name, bool regular_only) {
-  // Without waiting: a named pipe would wait for a writer. Without touching
-  // the access time where the system lets the user (the file's owner, or
-  // root) keep it.
-  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
-#if defined(O_NOATIME)
-  flags |= O_NOATIME;
-#endif
-  int fd = openat(folder, name, flags);
-#if defined(O_NOATIME)
-  if (fd < 0 && errno == EPERM) {
-    flags &= ~O_NOATIME;
-    fd = openat(folder, name, flags);
-  }
-#endif
-  if (fd < 0 && (errno == EWOULDBLOCK || errno == EAGAIN)) {
-    // Another program holds a lease on the file (a brendlum mending it, say),
-    // which lets go once asked: wait for it.
-    flags &= ~O_NONBLOCK;
-    fd = openat(folder, name, flags);
-  }
-  if (fd < 0) return nullptr;
-  struct stat status {};
-  // A directory opens for reading, but it is no file to check.
-  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode) || (regular_only && !S_ISREG(status.st_mode))) {
-    close(fd);
-    errno = 0;
-    return nullptr;
-  }
-  const int status_flags = fcntl(fd, F_GETFL);
-  if (status_flags == -1 || fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
-    close(fd);
-    return nullptr;
-  }
-  std::FILE* const file = fdopen(fd, "rb");
-  if (file == nullptr) close(fd);
-  return file;
-}
-
-#endif

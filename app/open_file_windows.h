@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// What Windows alone offers of names and opening files (open_file_windows.cc),
+// for the folder walk and the list to mend.
+
+// The name argument `index` of the command line (narrow form `name`) opens
+// by: the same argument of the wide command line, or `name` read in the ANSI
+// code page when the two cannot be matched.
+std::wstring argument_path(int index, const char* name);
+
+// open_file_to_read for a wide name.
+std::FILE* open_path_to_read(const std::wstring& path);
+
+// Text between the wide form of Windows names and the ANSI code page (as
+// argv and the messages have them) or UTF-8.
+std::string to_ansi(const std::wstring& wide);
+std::string to_utf8(const std::wstring& wide);
+std::wstring from_utf8(const std::string& text);
