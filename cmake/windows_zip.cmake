@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # Makes the zip for Windows users from what `cmake --install` lays out (the
-# programs, stripped, README.txt and LICENSE.txt), with the same bytes from
+# programs, stripped, README.txt, MESSAGES.txt and LICENSE.txt), with the same bytes from
 # every build of the same sources, wherever and whenever it is made:
 #   - the files in the order of their names, under one folder, with no
 #     entries for folders;
