@@ -5,13 +5,6 @@
 #include <chrono>
 #include <cstring>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 char* put(char* at, const char* text) { return std::copy_n(text, std::strlen(text), at); }
@@ -61,28 +54,6 @@ std::size_t progress_clear(progress_state* state, char* text) {
   state->shown_width = 0;
   return static_cast<std::size_t>(at - text);
 }
-
-#if defined(_WIN32)
-
-progress_terminal find_progress_terminal() {
-  DWORD mode = 0;
-  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  const bool shown = GetConsoleMode(error, &mode) != 0;
-  return {shown, shown && GetConsoleMode(output, &mode) != 0};
-}
-
-#else
-
-progress_terminal find_progress_terminal() {
-  struct stat error {};
-  struct stat output {};
-  const bool shown = isatty(STDERR_FILENO) != 0 && fstat(STDERR_FILENO, &error) == 0;
-  return {shown,
-          shown && isatty(STDOUT_FILENO) != 0 && fstat(STDOUT_FILENO, &output) == 0 && output.st_rdev == error.st_rdev};
-}
-
-#endif
 
 std::int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())

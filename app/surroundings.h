@@ -13,11 +13,12 @@ bool hold_standard_descriptors(bool* output_was_closed);
 
 // A write that the system refuses (to a reader that has gone, past the file
 // size limit) is a failed write that the program deals with, not a signal
-// that ends it.
+// that ends it. Windows sends no signal for it.
 void ignore_write_signals();
 
 // The signals that tell of a lease being broken (file_guard.h): SIGIO, which
 // another descriptor of the process group in O_ASYNC mode can send too, and
 // the first real-time signal. Sent before the walk asks for a lease, they
-// would end the program; ignored until then, they change nothing.
+// would end the program; ignored until then, they change nothing. Windows
+// has neither, nor a lease.
 void ignore_stray_signals();
