@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+// The list to mend on Linux: names go into it as the bytes they are.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app_platform.h"
+#include "check_options.h"
+#include "mend_list.h"
+
+std::FILE* open_list_unemptied(const check_options& options, char* const /*argv*/[]) {
+  const int fd = open(options.list, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* const file = fdopen(fd, "wb");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
+bool empty_list(std::FILE* file) {
+  struct stat status {};
+  if (fstat(fileno(file), &status) != 0) return false;
+  // A pipe (--list=>(...)) or a device has nothing to empty.
+  return !S_ISREG(status.st_mode) || ftruncate(fileno(file), 0) == 0;
+}
+
+std::string listed_argument(int /*index*/, const char* name) { return name; }

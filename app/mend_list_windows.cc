@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+// The list to mend on Windows: opened by the wide form of its name, and the
+// names in it in UTF-8.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "app_platform.h"
+#include "check_options.h"
+#include "long_path_windows.h"
+#include "mend_list.h"
+#include "open_file_windows.h"
+
+std::FILE* open_list_unemptied(const check_options& options, char* const argv[]) {
+  const std::wstring path = argument_path(options.list_index, argv[options.list_index]).substr(options.list_offset);
+  const HANDLE handle = CreateFileW(long_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (fd == -1) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  std::FILE* const file = _fdopen(fd, "wb");
+  if (file == nullptr) _close(fd);
+  return file;
+}
+
+bool empty_list(std::FILE* file) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (GetFileType(handle) != FILE_TYPE_DISK) return true;  // a pipe, a device: nothing to empty
+  if (_chsize_s(_fileno(file), 0) == 0) return true;
+  errno = EIO;
+  return false;
+}
+
+std::string listed_argument(int index, const char* name) { return to_utf8(argument_path(index, name)); }
