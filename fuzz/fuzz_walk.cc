@@ -30,7 +30,6 @@
 #include <vector>
 
 #include "check_pages.h"
-#include "crc_table.h"
 #include "expected_lines.h"
 #include "memory_stream.h"
 #include "ogg_pages.h"
@@ -49,40 +48,6 @@ void expect(bool ok, const char* what) {
   if (!ok) fail(what);
 }
 
-std::uint32_t crc_of(std::uint32_t crc, const unsigned char* bytes, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) crc = (crc << 8) ^ crc_table[(crc >> 24) ^ bytes[i]];
-  return crc;
-}
-
-// The checksum a page ought to carry: that of the page with its own four
-// checksum bytes taken as zero.
-std::uint32_t right_crc(const std::string& file, std::size_t start, std::size_t size) {
-  const auto* page = reinterpret_cast<const unsigned char*>(file.data() + start);
-  constexpr unsigned char zeros[4] = {};
-  std::uint32_t crc = crc_of(0, page, 22);
-  crc = crc_of(crc, zeros, 4);
-  return crc_of(crc, page + 26, size - 26);
-}
-
-// A page of `size` bytes (27 to 65,307) with a body of zeros and its right
-// checksum.
-std::string filler_page(std::size_t size) {
-  const std::size_t n = (size - 27 + 255) / 256;
-  std::string page = "OggS";
-  page.append(23, '\0');
-  page[26] = static_cast<char>(n);
-  std::size_t body = size - 27 - n;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t lacing = body < 255 ? body : 255;
-    page += static_cast<char>(lacing);
-    body -= lacing;
-  }
-  page.resize(size, '\0');
-  const std::uint32_t crc = crc_of(0, reinterpret_cast<const unsigned char*>(page.data()), page.size());
-  for (int i = 0; i < 4; ++i) page[22 + static_cast<std::size_t>(i)] = static_cast<char>(crc >> (8 * i));
-  return page;
-}
-
 // Whole pages of right checksums, `size` bytes in all (at least 2 x 27).
 std::string filler_pages(std::size_t size) {
   constexpr std::size_t largest = 65307;
@@ -90,7 +55,7 @@ std::string filler_pages(std::size_t size) {
   while (size > 0) {
     // Leave at least one smallest page's worth for the last one.
     const std::size_t take = size <= largest ? size : size - largest < 27 ? size - 27 : largest;
-    pages += filler_page(take);
+    pages += page_of_size(take);
     size -= take;
   }
   return pages;

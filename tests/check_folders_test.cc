@@ -10,13 +10,9 @@
 // Windows can hold and no symbolic links; what only the Linux program can
 // show (names with line breaks, terminals, other users) is skipped there.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pty.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,8 +27,8 @@
 
 #include "expected_lines.h"
 #include "files.h"
+#include "launch.h"
 #include "ogg_pages.h"
-#include "run_program.h"
 
 namespace {
 
@@ -51,16 +47,6 @@ std::string shown(std::string path) {
 std::string right_page(std::uint32_t seed) { return make_page({200, 17}, seed, 0, seed); }
 std::string wrong_page(std::uint32_t seed) { return spoil_checksum(right_page(seed), static_cast<int>(seed % 4)); }
 
-// `bytes` with the right checksum in each whole page.
-std::string with_right_checksums(std::string bytes) {
-  for (const page_span& p : whole_pages(bytes)) {
-    bytes.replace(p.start + 22, 4, 4, '\0');
-    const std::uint32_t crc = reference_crc(bytes.substr(p.start, p.size));
-    for (std::size_t b = 0; b < 4; ++b) bytes[p.start + 22 + b] = static_cast<char>(crc >> (8 * b));
-  }
-  return bytes;
-}
-
 // What brendlum-check says of a file of whole pages, `name` as printed;
 // *wrong gets the number of wrong pages.
 std::string looked(const std::string& name, const std::string& bytes, std::size_t* wrong) {
@@ -78,50 +64,20 @@ std::string looked(const std::string& name, const std::string& bytes, std::size_
   return lines + closing(name, pages.size(), *wrong);
 }
 
-// What a run printed on standard output and error, and its exit status.
-struct run_result {
-  std::string out;
-  std::string err;
-  int status = -1;
-};
-
-// Runs `words` and `args` in `dir` with standard input from /dev/null and
-// standard error into a file beside it.
-run_result run_in(std::vector<std::string> words, const std::vector<std::string>& args, const std::string& dir,
-                  const char* locale = "C") {
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  const std::string err_path = dir + "/../" + std::filesystem::path(dir).filename().string() + ".err";
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  std::vector<char*> environment = child_environment(locale);
-  pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environment.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  run_result result;
-  char chunk[65536];
-  for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) != 0;) {
-    if (n > 0) result.out.append(chunk, static_cast<std::size_t>(n));
-    if (n < 0 && errno != EINTR) break;
-  }
-  close(out[0]);
-  int raw = 0;
-  if (spawned == 0 && waitpid(pid, &raw, 0) == pid && WIFEXITED(raw)) result.status = WEXITSTATUS(raw);
-  result.err = read_file(err_path);
-  std::filesystem::remove(err_path);
-  return result;
+// Runs `command` and `args` in `dir` with standard input from /dev/null, and
+// standard output and error into pipes.
+finished run_in(std::vector<std::string> command, const std::vector<std::string>& args, const std::string& dir,
+                const char* locale = "C") {
+  launch how;
+  how.command = std::move(command);
+  how.args = args;
+  how.dir = dir;
+  how.locale = locale;
+  how.err = to::pipe;
+  return run(how);
 }
 
-run_result check_in(const std::string& dir, const std::vector<std::string>& args, const char* locale = "C") {
+finished check_in(const std::string& dir, const std::vector<std::string>& args, const char* locale = "C") {
   return run_in(checker_command(), args, dir, locale);
 }
 
@@ -206,7 +162,7 @@ TEST(check_folders, the_list_of_a_library_mends_exactly_its_wrong_files) {
     }
   }
   ASSERT_GT(files_wrong, 1u);
-  const run_result first = check_in(dir, {"--list=wrong.list", "Music"});
+  const finished first = check_in(dir, {"--list=wrong.list", "Music"});
   EXPECT_EQ(first.out, with_line_breaks(expected + summary(files, files_wrong, 0, pages_wrong)));
   EXPECT_EQ(first.err, "");
   EXPECT_EQ(first.status, 1);
@@ -220,7 +176,7 @@ TEST(check_folders, the_list_of_a_library_mends_exactly_its_wrong_files) {
   const std::vector<std::string> program = program_command();
   std::vector<std::string> mend = {"sh", "-c", "xargs -0 -r \"$@\" <wrong.list", "sh"};
   mend.insert(mend.end(), program.begin(), program.end());
-  const run_result mended = run_in(mend, {}, dir);
+  const finished mended = run_in(mend, {}, dir);
   EXPECT_EQ(mended.status, 0) << mended.err;
   for (const tree_entry& e : entries) {
     if (!e.link_to.empty() || e.path.back() == '/' || (e.linux_only && windows_checker())) continue;
@@ -228,7 +184,7 @@ TEST(check_folders, the_list_of_a_library_mends_exactly_its_wrong_files) {
     EXPECT_TRUE(read_file(dir + "/Music/" + e.path) == after) << e.path << " is not as brendlum should leave it";
   }
 
-  const run_result second = check_in(dir, {"Music", "--list", "wrong.list"});
+  const finished second = check_in(dir, {"Music", "--list", "wrong.list"});
   EXPECT_EQ(second.status, 0) << second.out;
   EXPECT_NE(second.out.find(with_line_breaks(summary(files, 0, 0, 0))), std::string::npos) << second.out;
   EXPECT_EQ(read_file(dir + "/wrong.list"), "");
@@ -240,8 +196,7 @@ TEST(check_folders, options_in_the_usual_form) {
   const std::string dir = make_temp_dir();
   write_file(dir + "/-x.ogg", wrong_page(3));
   write_file(dir + "/a.ogg", right_page(1));
-  int status = -1;
-  std::string help = run_checker({}, dir, &status);                     // its words pinned in check_test
+  std::string help = run(brendlum_check({}, dir)).out;                  // its words pinned in check_test
   help.erase(std::remove(help.begin(), help.end(), '\r'), help.end());  // as the cases below are written
   const std::string short_usage =
       "Aufruf: brendlum-check [--list=LISTE] [--] Datei-oder-Ordner ...  (mehr mit --help)\n";
@@ -270,10 +225,10 @@ TEST(check_folders, options_in_the_usual_form) {
   for (const auto& c : cases) {
     std::string line;
     for (const std::string& arg : c.args) line += " " + arg;
-    const run_result run = check_in(dir, c.args);
-    EXPECT_EQ(run.out, with_line_breaks(c.out)) << line;
-    EXPECT_EQ(run.err, with_line_breaks(c.err)) << line;
-    EXPECT_EQ(run.status, c.status) << line;
+    const finished ran = check_in(dir, c.args);
+    EXPECT_EQ(ran.out, with_line_breaks(c.out)) << line;
+    EXPECT_EQ(ran.err, with_line_breaks(c.err)) << line;
+    EXPECT_EQ(ran.status, c.status) << line;
   }
   EXPECT_TRUE(read_file(dir + "/-x.ogg") == wrong_page(3));
   EXPECT_FALSE(std::filesystem::exists(dir + "/LISTE"));
@@ -317,10 +272,10 @@ TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
     if (c.linux_only && !links) continue;
     std::string line;
     for (const std::string& arg : c.args) line += " " + arg;
-    const run_result run = check_in(dir, c.args);
-    EXPECT_EQ(run.out, with_line_breaks(c.out)) << line;
-    EXPECT_EQ(run.err, with_line_breaks(c.err)) << line;
-    EXPECT_EQ(run.status, c.status) << line;
+    const finished ran = check_in(dir, c.args);
+    EXPECT_EQ(ran.out, with_line_breaks(c.out)) << line;
+    EXPECT_EQ(ran.err, with_line_breaks(c.err)) << line;
+    EXPECT_EQ(ran.status, c.status) << line;
     EXPECT_TRUE(read_file(dir + "/a.ogg") == wrong) << line << ": a.ogg changed";
     EXPECT_TRUE(read_file(dir + "/Music/b.ogg") == wrong) << line << ": b.ogg changed";
   }
@@ -353,9 +308,8 @@ TEST(check_folders, what_cannot_be_read_is_said_and_the_rest_is_walked) {
   std::vector<std::string> command = checker_command();
   if (geteuid() == 0) {
     command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-    int status = -1;
-    if (run_command(command, {"--version"}, dir, &status).find("brendlum-check") == std::string::npos)
-      GTEST_SKIP() << "the checker cannot be run as nobody here";
+    if (run_in(command, {"--version"}, dir).out.find("brendlum-check") == std::string::npos)
+      GTEST_SKIP() << "the checker cannot be ran as nobody here";
     ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
       ASSERT_EQ(chown(entry.path().c_str(), 65534, 65534), 0);
@@ -365,78 +319,36 @@ TEST(check_folders, what_cannot_be_read_is_said_and_the_rest_is_walked) {
   ASSERT_EQ(chmod((dir + "/Music/a/locked").c_str(), 0300), 0);
   ASSERT_EQ(chmod((dir + "/Music/b/secret.ogg").c_str(), 0200), 0);
   std::size_t pages = 0;
-  const run_result run = run_in(command, {"Music"}, dir);
-  EXPECT_EQ(run.out, "Kann Ordner \"Music/a/locked\" nicht lesen!\n" + cannot_open("Music/b/secret.ogg") + "\n" +
+  const finished ran = run_in(command, {"Music"}, dir);
+  EXPECT_EQ(ran.out, "Kann Ordner \"Music/a/locked\" nicht lesen!\n" + cannot_open("Music/b/secret.ogg") + "\n" +
                          looked("Music/c.ogg", wrong, &pages) + summary(2, 1, 1, 1));
-  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(ran.status, 2);
   chmod((dir + "/Music/a/locked").c_str(), 0700);
 }
 
 // What a terminal got from the checker, run on it in `dir`.
 struct terminal_run {
-  std::string terminal;  // every byte the terminal got
+  std::string terminal;  // every byte the terminal got, and standard error when it went to a pipe
   std::string report;    // standard output, when it went to a pipe
   int status = -1;
 };
 
-// Runs the checker on `args` with standard error on a new terminal, and
-// standard output on the same terminal or on a pipe. Neither is read for the
-// first `hold_ms`, so the run waits on them and goes on for longer than that.
+// Runs the checker on `args` with standard error on a new terminal or on a
+// pipe, and standard output on the same terminal or on a pipe. Neither is
+// read for the first `hold_ms`, so the run waits on them and goes on for
+// longer than that.
 terminal_run run_on_terminal(const std::vector<std::string>& args, const std::string& dir, bool report_to_terminal,
                              bool error_to_terminal, int hold_ms) {
-  terminal_run run;
-  int master = -1;
-  int slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return run;
-  int report[2] = {-1, -1};
-  int error[2] = {-1, -1};
-  if (pipe(report) != 0 || pipe(error) != 0) return run;
-  fcntl(report[1], F_SETPIPE_SZ, 4096);
-  std::vector<std::string> words = checker_command();
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  std::vector<char*> environment = child_environment();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    const int out = report_to_terminal ? slave : report[1];
-    const int err = error_to_terminal ? slave : error[1];
-    if (dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0) _exit(126);
-    closefrom(3);
-    execve(argv[0], argv.data(), environment.data());
-    _exit(127);
-  }
-  close(slave);
-  close(report[1]);
-  close(error[1]);
+  launch how = brendlum_check(args, dir);
+  how.terminal = true;
+  how.in = to::closed;
+  how.out = report_to_terminal ? to::terminal : to::pipe;
+  how.err = error_to_terminal ? to::terminal : to::pipe;
+  how.pipe_size = 4096;
+  running child = start(how);
   std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms));
-  int fds[3] = {master, report[0], error[0]};
-  std::string* into[3] = {&run.terminal, &run.report, &run.terminal};
-  for (int open_fds = 3; open_fds > 0;) {
-    pollfd polled[3];
-    for (int i = 0; i < 3; ++i) polled[i] = {fds[i], POLLIN, 0};
-    if (poll(polled, 3, 10000) <= 0) break;
-    for (int i = 0; i < 3; ++i) {
-      if (polled[i].revents == 0) continue;
-      char chunk[65536];
-      const ssize_t n = read(fds[i], chunk, sizeof chunk);
-      if (n > 0) {
-        into[i]->append(chunk, static_cast<std::size_t>(n));
-      } else {
-        close(fds[i]);
-        fds[i] = -1;  // poll passes over it from now on
-        --open_fds;
-      }
-    }
-  }
-  for (const int fd : fds) {
-    if (fd >= 0) close(fd);
-  }
-  int raw = 0;
-  if (waitpid(pid, &raw, 0) == pid && WIFEXITED(raw)) run.status = WEXITSTATUS(raw);
-  return run;
+  const finished end = finish(child);
+  return {end.terminal + end.err, end.out, end.status};
 }
 
 // Each progress line in `text`, and whether the line was blanked right after
@@ -478,33 +390,33 @@ TEST(check_folders, the_progress_line_shows_on_a_terminal_alone) {
   const std::string ends = "3000 Dateien geprueft, 6 mit falschen Seiten, 0 nicht lesbar, 6 falsche Seiten insgesamt";
 
   // The report into a pipe: the progress line alone on the terminal.
-  terminal_run run = run_on_terminal({"Music"}, dir, false, true, 1300);
-  progress_seen seen = progress_in(run.terminal);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.report.find(ends), std::string::npos);
-  ASSERT_FALSE(seen.lines.empty()) << run.terminal;
+  terminal_run ran = run_on_terminal({"Music"}, dir, false, true, 1300);
+  progress_seen seen = progress_in(ran.terminal);
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_NE(ran.report.find(ends), std::string::npos);
+  ASSERT_FALSE(seen.lines.empty()) << ran.terminal;
   EXPECT_NE(seen.lines.back().find(" Dateien geprueft, "), std::string::npos) << seen.lines.back();
-  EXPECT_EQ(run.terminal.find('\n'), std::string::npos) << "a line break on the terminal";
+  EXPECT_EQ(ran.terminal.find('\n'), std::string::npos) << "a line break on the terminal";
   const std::string last = seen.lines.back();
-  EXPECT_TRUE(run.terminal.ends_with(std::string("\r").append(last.size(), ' ').append("\r")))
+  EXPECT_TRUE(ran.terminal.ends_with(std::string("\r").append(last.size(), ' ').append("\r")))
       << "not blanked at the end";
 
   // The report on the same terminal: each progress line blanked before the
   // report goes on.
-  run = run_on_terminal({"Music"}, dir, true, true, 1300);
-  seen = progress_in(run.terminal);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.terminal.find(ends), std::string::npos);
+  ran = run_on_terminal({"Music"}, dir, true, true, 1300);
+  seen = progress_in(ran.terminal);
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_NE(ran.terminal.find(ends), std::string::npos);
   ASSERT_FALSE(seen.lines.empty());
-  EXPECT_EQ(seen.blanked_at_once, seen.lines.size()) << run.terminal.substr(run.terminal.size() - 2000);
+  EXPECT_EQ(seen.blanked_at_once, seen.lines.size()) << ran.terminal.substr(ran.terminal.size() - 2000);
 
   // Standard error on a pipe, standard output on the terminal: no progress,
   // neither on the one nor on the other.
-  run = run_on_terminal({"Music"}, dir, true, false, 1300);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.terminal.find(ends), std::string::npos);
-  EXPECT_TRUE(progress_in(run.terminal).lines.empty());
-  EXPECT_EQ(run.terminal.find("MB/s"), std::string::npos);
+  ran = run_on_terminal({"Music"}, dir, true, false, 1300);
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_NE(ran.terminal.find(ends), std::string::npos);
+  EXPECT_TRUE(progress_in(ran.terminal).lines.empty());
+  EXPECT_EQ(ran.terminal.find("MB/s"), std::string::npos);
 }
 
 // The messages' "ö" and "ü" as the user's locale has them; a name is
@@ -529,9 +441,9 @@ TEST(check_folders, messages_follow_the_locale_and_names_stay_as_they_are) {
       {"POSIX", expected("\xF6", "\xFC")},
   };
   for (const auto& c : cases) {
-    const run_result run = check_in(dir, {"caf\xE9.ogg", missing}, c.locale);
-    EXPECT_EQ(run.out, c.out) << c.locale;
-    EXPECT_EQ(run.status, 2) << c.locale;
+    const finished ran = check_in(dir, {"caf\xE9.ogg", missing}, c.locale);
+    EXPECT_EQ(ran.out, c.out) << c.locale;
+    EXPECT_EQ(ran.status, 2) << c.locale;
   }
 }
 

@@ -1,20 +1,15 @@
 // SPDX-License-Identifier: MIT
 // brendlum-check as its users run it: the whole standard output byte for
 // byte, the exit status, and every named file exactly as it was, its bytes
-// and its times. It checks what brendlum cannot open (a file the user may not
-// write, a file on a read-only mount), says which files it cannot read, and
-// ends with status 2 when its report is lost.
+// and its times. It says which files it cannot read, ends with status 2 when
+// its report is lost, and keeps a file from no other program. (What it
+// checks that brendlum cannot open: both_programs_test.)
 //
-// Some cases need root (to mount a small tmpfs, to run the program as
-// another user); they say so when they are skipped. Those that need the
-// Linux program itself are skipped when BRENDLUM_CHECK_UNDER_TEST names
-// another command.
+// Those that need the Linux program itself are skipped when
+// BRENDLUM_CHECK_UNDER_TEST names another command.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,61 +18,16 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include "expected_lines.h"
+#include "file_state.h"
 #include "files.h"
+#include "launch.h"
 #include "ogg_pages.h"
-#include "run_program.h"
-#include "tmpfs_mount.h"
 #include "walk_cases.h"
 
 namespace {
-
-// A file as the checker must leave it: its bytes and its times.
-struct file_state {
-  std::string bytes;
-  timespec modified{};
-  timespec changed{};
-  timespec accessed{};
-};
-
-// Read without touching its access time (as the file's owner, or root), so
-// that a read by the checker still would.
-file_state state_of(const std::string& path) {
-  file_state state;
-  int fd = open(path.c_str(), O_RDONLY | O_NOATIME);
-  if (fd < 0) fd = open(path.c_str(), O_RDONLY);
-  struct stat status {};
-  if (fd < 0 || fstat(fd, &status) != 0) {
-    ADD_FAILURE() << "cannot open " << path;
-    if (fd >= 0) close(fd);
-    return state;
-  }
-  state.modified = status.st_mtim;
-  state.changed = status.st_ctim;
-  state.accessed = status.st_atim;
-  char chunk[65536];
-  for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) state.bytes.append(chunk, static_cast<std::size_t>(n));
-  close(fd);
-  return state;
-}
-
-bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
-// The file holds the same bytes and has the same modification and change
-// times, and, with `access_time`, the same access time.
-void expect_unchanged(const std::string& path, const file_state& before, bool access_time) {
-  const file_state after = state_of(path);
-  EXPECT_TRUE(after.bytes == before.bytes) << path << ": its bytes changed";
-  EXPECT_TRUE(same_time(after.modified, before.modified)) << path << ": its modification time changed";
-  EXPECT_TRUE(same_time(after.changed, before.changed)) << path << ": its change time changed";
-  if (access_time) {
-    EXPECT_TRUE(same_time(after.accessed, before.accessed)) << path << ": its access time changed";
-  }
-}
 
 // The Linux program keeps the access time of a file the user owns (or root);
 // what another command does is its own affair.
@@ -96,22 +46,21 @@ struct check : testing::Test {
 };
 
 TEST_F(check, without_arguments_prints_the_usage) {
-  int status = -1;
-  EXPECT_EQ(
-      run_checker({}, dir, &status),
-      with_line_breaks("\nUntersucht die Pruefsummen der Seiten (pages) von Ogg-Dateien, ohne etwas zu schreiben.\n"
-                       "Ein Ordner wird ganz untersucht: jede Datei darin, deren Name auf .ogg .oga .ogv .ogx\n"
-                       ".opus oder .spx endet, auch in Unterordnern.\n"
-                       "\n   BRENDLUM-CHECK [--list=LISTE] [--] Datei-oder-Ordner1 [Datei-oder-Ordner2] ...\n\n"
-                       "  -l LISTE, --list=LISTE  schreibt die Namen der Dateien mit falschen Seiten in LISTE,\n"
-                       "                          jeden mit einem Null-Byte danach; korrigieren dann mit\n"
-                       "                          xargs -0 -r brendlum <LISTE\n"
-                       "  --help                  zeigt diesen Text\n"
-                       "  --version               zeigt die Version\n"
-                       "  --                      beendet die Optionen: ein Name danach darf mit - beginnen\n\n"
-                       "Exit-Status: 0 alles richtig, 1 Seite falsch oder Datei nicht aus ganzen Seiten,\n"
-                       "2 Datei oder Ordner nicht lesbar. Korrigieren kann die Pruefsummen brendlum.\n"));
-  EXPECT_EQ(status, 0);
+  const finished usage = run(brendlum_check({}, dir));
+  EXPECT_EQ(usage.out, with_line_breaks(
+                           "\nUntersucht die Pruefsummen der Seiten (pages) von Ogg-Dateien, ohne etwas zu schreiben.\n"
+                           "Ein Ordner wird ganz untersucht: jede Datei darin, deren Name auf .ogg .oga .ogv .ogx\n"
+                           ".opus oder .spx endet, auch in Unterordnern.\n"
+                           "\n   BRENDLUM-CHECK [--list=LISTE] [--] Datei-oder-Ordner1 [Datei-oder-Ordner2] ...\n\n"
+                           "  -l LISTE, --list=LISTE  schreibt die Namen der Dateien mit falschen Seiten in LISTE,\n"
+                           "                          jeden mit einem Null-Byte danach; korrigieren dann mit\n"
+                           "                          xargs -0 -r brendlum <LISTE\n"
+                           "  --help                  zeigt diesen Text\n"
+                           "  --version               zeigt die Version\n"
+                           "  --                      beendet die Optionen: ein Name danach darf mit - beginnen\n\n"
+                           "Exit-Status: 0 alles richtig, 1 Seite falsch oder Datei nicht aus ganzen Seiten,\n"
+                           "2 Datei oder Ordner nicht lesbar. Korrigieren kann die Pruefsummen brendlum.\n"));
+  EXPECT_EQ(usage.status, 0);
 }
 
 // Each file of the walk's table alone, then all of them in one run: the same
@@ -138,18 +87,17 @@ TEST_F(check, the_walks_cases_get_their_lines_and_status) {
     const std::size_t wrong_pages = occurrences(c.expected, " corrected to ");
     const std::string lines =
         examining(name) + as_looked(c.expected, c.file) + why + closing(name, checked, wrong_pages);
-    int status = -1;
-    EXPECT_EQ(run_checker({name}, dir, &status), with_line_breaks(lines)) << c.name;
-    EXPECT_EQ(status, c.look_status) << c.name;
+    const finished alone = run(brendlum_check({name}, dir));
+    EXPECT_EQ(alone.out, with_line_breaks(lines)) << c.name;
+    EXPECT_EQ(alone.status, c.look_status) << c.name;
     all_lines += lines;
     worst = std::max(worst, c.look_status);
     files_wrong += wrong_pages > 0 ? 1 : 0;
     all_wrong_pages += wrong_pages;
   }
-  int status = -1;
-  EXPECT_EQ(run_checker(names, dir, &status),
-            with_line_breaks(all_lines + summary(cases.size(), files_wrong, 0, all_wrong_pages)));
-  EXPECT_EQ(status, worst);
+  const finished all = run(brendlum_check(names, dir));
+  EXPECT_EQ(all.out, with_line_breaks(all_lines + summary(cases.size(), files_wrong, 0, all_wrong_pages)));
+  EXPECT_EQ(all.status, worst);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
     expect_unchanged(dir + "/" + names[i], before[i], keeps_access_time());
@@ -169,21 +117,20 @@ TEST_F(check, a_missing_file_among_sound_ones_gives_status_2) {
   const file_state h = state_of(dir + "/-h.ogg");
   const file_state l = state_of(dir + "/lying.ogg");
 
-  int status = -1;
-  EXPECT_EQ(run_checker({"a.ogg", "missing.ogg", "--", "-h.ogg", "folder", "--help"}, dir, &status),
-            with_line_breaks(examining("a.ogg") + closing("a.ogg", 2, 0) + cannot_open("missing.ogg") + "\n" +
-                             examining("-h.ogg") + closing("-h.ogg", 1, 0) + cannot_open("--help") + "\n" +
-                             summary(4, 0, 2, 0)));
-  EXPECT_EQ(status, 2);
-  EXPECT_EQ(
-      run_checker({"lying.ogg", "missing.ogg", "a.ogg"}, dir, &status),
-      with_line_breaks(examining("lying.ogg") + lying_lines + closing("lying.ogg", 2, 1) + cannot_open("missing.ogg") +
-                       "\n" + examining("a.ogg") + closing("a.ogg", 2, 0) + summary(3, 1, 1, 1)));
-  EXPECT_EQ(status, 2) << "2 wins over 1";
-  EXPECT_EQ(run_checker({"a.ogg", "--", "-h.ogg"}, dir, &status),
-            with_line_breaks(examining("a.ogg") + closing("a.ogg", 2, 0) + examining("-h.ogg") +
-                             closing("-h.ogg", 1, 0) + summary(2, 0, 0, 0)));
-  EXPECT_EQ(status, 0);
+  finished checked = run(brendlum_check({"a.ogg", "missing.ogg", "--", "-h.ogg", "folder", "--help"}, dir));
+  EXPECT_EQ(checked.out, with_line_breaks(examining("a.ogg") + closing("a.ogg", 2, 0) + cannot_open("missing.ogg") +
+                                          "\n" + examining("-h.ogg") + closing("-h.ogg", 1, 0) + cannot_open("--help") +
+                                          "\n" + summary(4, 0, 2, 0)));
+  EXPECT_EQ(checked.status, 2);
+  checked = run(brendlum_check({"lying.ogg", "missing.ogg", "a.ogg"}, dir));
+  EXPECT_EQ(checked.out, with_line_breaks(examining("lying.ogg") + lying_lines + closing("lying.ogg", 2, 1) +
+                                          cannot_open("missing.ogg") + "\n" + examining("a.ogg") +
+                                          closing("a.ogg", 2, 0) + summary(3, 1, 1, 1)));
+  EXPECT_EQ(checked.status, 2) << "2 wins over 1";
+  checked = run(brendlum_check({"a.ogg", "--", "-h.ogg"}, dir));
+  EXPECT_EQ(checked.out, with_line_breaks(examining("a.ogg") + closing("a.ogg", 2, 0) + examining("-h.ogg") +
+                                          closing("-h.ogg", 1, 0) + summary(2, 0, 0, 0)));
+  EXPECT_EQ(checked.status, 0);
   EXPECT_FALSE(std::filesystem::exists(dir + "/missing.ogg")) << "a missing file was made";
   expect_unchanged(dir + "/a.ogg", a, keeps_access_time());
   expect_unchanged(dir + "/-h.ogg", h, keeps_access_time());
@@ -197,65 +144,6 @@ struct linux_check : check {
       GTEST_SKIP() << "these cases need the Linux program itself, not one run through BRENDLUM_CHECK_UNDER_TEST";
   }
 };
-
-// Where the checker's standard output or error goes.
-enum class output_to {
-  err_txt,      // err.txt, which the test reads (standard error only)
-  dev_full,     // /dev/full
-  closed,       // closed when the program starts
-  gone_reader,  // a pipe whose reader has gone (standard output only)
-  lying_ogg,    // lying.ogg, opened to append, as `>>lying.ogg` does
-};
-
-// Runs the checker on `args` in `dir` with its standard output and error as
-// `out` and `err` say; returns its exit status, and what it wrote to err.txt
-// in `*err_text`.
-int run_with_output(const std::vector<std::string>& args, const std::string& dir, output_to out, output_to err,
-                    std::string* err_text) {
-  std::vector<std::string> words = checker_command();
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  const std::string err_path = dir + "/err.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  write_file(err_path, "");
-  const std::string lying_path = dir + "/lying.ogg";
-  int ends[2] = {-1, -1};
-  for (const auto& [fd, to] : {std::pair{STDOUT_FILENO, out}, std::pair{STDERR_FILENO, err}}) {
-    switch (to) {
-      case output_to::err_txt:
-        posix_spawn_file_actions_addopen(&actions, fd, err_path.c_str(), O_WRONLY | O_TRUNC, 0);
-        break;
-      case output_to::dev_full:
-        posix_spawn_file_actions_addopen(&actions, fd, "/dev/full", O_WRONLY, 0);
-        break;
-      case output_to::closed:
-        posix_spawn_file_actions_addclose(&actions, fd);
-        break;
-      case output_to::gone_reader:
-        if (pipe2(ends, O_CLOEXEC) != 0) return -1;
-        close(ends[0]);  // the reader is gone before the checker starts
-        posix_spawn_file_actions_adddup2(&actions, ends[1], fd);
-        break;
-      case output_to::lying_ogg:
-        posix_spawn_file_actions_addopen(&actions, fd, lying_path.c_str(), O_WRONLY | O_APPEND, 0);
-        break;
-    }
-  }
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  pid_t pid = -1;
-  std::vector<char*> environment = child_environment();
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environment.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (ends[1] >= 0) close(ends[1]);
-  int raw = 0;
-  const bool exited = spawned == 0 && waitpid(pid, &raw, 0) == pid && WIFEXITED(raw);
-  *err_text = read_file(err_path);
-  return exited ? WEXITSTATUS(raw) : -1;
-}
 
 // A report that cannot be written ends the run with status 2, also when
 // every page is right; the reason goes to standard error, but for a reader
@@ -273,127 +161,34 @@ TEST_F(linux_check, a_lost_report_gives_status_2) {
       "Die Ausgabe geht in eine der genannten Dateien und wird nicht geschrieben! Pruefung abgebrochen.\n";
   const std::vector<std::string> one = {"a.ogg"};
   const std::vector<std::string> three = {"a.ogg", "lying.ogg", "a.ogg"};
-  using o = output_to;
+  const stdio_target err_txt = to::file("err.txt");
+  const stdio_target lying_ogg = to::file("lying.ogg", O_WRONLY | O_APPEND);  // as `>>lying.ogg` opens it
   const struct {
     const char* name;
     std::vector<std::string> args;
-    output_to out, err;
-    std::string err_text;
+    stdio_target out, err;
+    std::string err_text;  // in err.txt
   } cases[] = {
-      {"standard output on a full disk", one, o::dev_full, o::err_txt, lost(ENOSPC)},
-      {"standard output on a full disk", three, o::dev_full, o::err_txt, lost(ENOSPC)},
-      {"standard output closed", one, o::closed, o::err_txt, lost(EBADF)},
-      {"standard output closed", three, o::closed, o::err_txt, lost(EBADF)},
-      {"the reader gone", one, o::gone_reader, o::err_txt, ""},
-      {"the reader gone", three, o::gone_reader, o::err_txt, ""},
-      {"standard output into a named file", three, o::lying_ogg, o::err_txt, in_file},
-      {"standard output and error into a named file", three, o::lying_ogg, o::lying_ogg, ""},
-      {"standard error into a named file", three, o::dev_full, o::lying_ogg, ""},
+      {"standard output on a full disk", one, to::full_device, err_txt, lost(ENOSPC)},
+      {"standard output on a full disk", three, to::full_device, err_txt, lost(ENOSPC)},
+      {"standard output closed", one, to::closed, err_txt, lost(EBADF)},
+      {"standard output closed", three, to::closed, err_txt, lost(EBADF)},
+      {"the reader gone", one, to::gone_reader, err_txt, ""},
+      {"the reader gone", three, to::gone_reader, err_txt, ""},
+      {"standard output into a named file", three, lying_ogg, err_txt, in_file},
+      {"standard output and error into a named file", three, lying_ogg, lying_ogg, ""},
+      {"standard error into a named file", three, to::full_device, lying_ogg, ""},
   };
   for (const auto& c : cases) {
-    std::string err;
-    EXPECT_EQ(run_with_output(c.args, dir, c.out, c.err, &err), 2) << c.name;
-    EXPECT_EQ(err, c.err_text) << c.name;
+    write("err.txt", "");
+    launch how = brendlum_check(c.args, dir);
+    how.out = c.out;
+    how.err = c.err;
+    EXPECT_EQ(run(how).status, 2) << c.name;
+    EXPECT_EQ(read_file(dir + "/err.txt"), c.err_text) << c.name;
   }
   expect_unchanged(dir + "/a.ogg", a, true);
   expect_unchanged(dir + "/lying.ogg", l, true);
-}
-
-// Files that are no files of pages: one that is always empty, one that never
-// ends, one that cannot be read at an offset (a named pipe, which must not
-// keep the checker waiting for a writer), and this process's own memory,
-// which the kernel refuses to read at address 0. The next file is checked.
-TEST_F(linux_check, special_files_get_their_endings_and_status) {
-  ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
-  write("next.ogg", lying);
-  const std::string next = examining("next.ogg") + lying_lines + closing("next.ogg", 2, 1);
-  const struct {
-    const char* name;
-    std::string lines;
-    int status;
-  } cases[] = {
-      {"/dev/null", no_page, 1},
-      {"/dev/zero", page_line(1, not_a_page) + no_ogg_page, 1},
-      {"pipe", read_error, 2},
-      {"/proc/self/mem", read_error, 2},
-  };
-  for (const auto& c : cases) {
-    int status = -1;
-    EXPECT_EQ(run_checker({c.name, "next.ogg"}, dir, &status),
-              examining(c.name) + c.lines + closing(c.name, 0, 0) + next + summary(2, 1, c.status == 2 ? 1 : 0, 1))
-        << c.name;
-    EXPECT_EQ(status, c.status) << c.name;
-  }
-}
-
-// Runs the checker as the user nobody when the tests run as root; otherwise
-// as the user running the tests, who may not write a file made read-only.
-// Empty when that cannot be done here, else why not.
-std::string as_a_user_who_may_not_write(std::vector<std::string>* command, const std::string& dir,
-                                        const std::vector<std::string>& files) {
-  // fakeroot only makes believe that owners, modes and users change.
-  if (std::getenv("FAKEROOTKEY") != nullptr) return "owners, modes and users are make-believe under fakeroot";
-  *command = checker_command();
-  if (geteuid() != 0) return {};
-  for (const std::string& word : *command) {
-    if (word.find_first_of(" \t") != std::string::npos) return "the checker's path holds a space";
-  }
-  command->insert(command->begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-  int status = -1;
-  if (run_command(*command, {}, dir, &status).find("BRENDLUM-CHECK") == std::string::npos)
-    return "the checker cannot be run as nobody here (setpriv missing, or its path closed to others)";
-  if (chmod(dir.c_str(), 0755) != 0 || chown(dir.c_str(), 65534, 65534) != 0) return std::strerror(errno);
-  for (const std::string& file : files) {
-    if (chown((dir + "/" + file).c_str(), 65534, 65534) != 0) return std::strerror(errno);
-  }
-  return {};
-}
-
-// A file its owner may not write, and (when the tests run as root) another
-// user's file that others may read: brendlum cannot open them; the checker
-// checks them, and leaves them as they were.
-TEST_F(linux_check, a_file_the_user_may_not_write_is_checked) {
-  write("locked.ogg", lying);
-  write("others.ogg", lying);
-  ASSERT_EQ(chmod((dir + "/locked.ogg").c_str(), 0444), 0);
-  ASSERT_EQ(chmod((dir + "/others.ogg").c_str(), 0644), 0);
-  std::vector<std::string> command;
-  if (const std::string why = as_a_user_who_may_not_write(&command, dir, {"locked.ogg"}); !why.empty())
-    GTEST_SKIP() << why;
-  const bool as_nobody = geteuid() == 0;
-  const file_state locked = state_of(dir + "/locked.ogg");
-  const file_state others = state_of(dir + "/others.ogg");
-
-  std::vector<std::string> args = {"locked.ogg"};
-  std::string expected = examining("locked.ogg") + lying_lines + closing("locked.ogg", 2, 1);
-  if (as_nobody) {
-    args.emplace_back("others.ogg");
-    expected += examining("others.ogg") + lying_lines + closing("others.ogg", 2, 1) + summary(2, 2, 0, 2);
-  }
-  int status = -1;
-  EXPECT_EQ(run_command(command, args, dir, &status), expected);
-  EXPECT_EQ(status, 1);
-  // The owner keeps the access time; another user's file may get a new one,
-  // as from any reader.
-  expect_unchanged(dir + "/locked.ogg", locked, true);
-  expect_unchanged(dir + "/others.ogg", others, false);
-}
-
-TEST_F(linux_check, a_file_on_a_read_only_mount_is_checked) {
-  const tmpfs_mount read_only(dir + "/ro", "size=64k");
-  if (!read_only.mounted) GTEST_SKIP() << "cannot mount a tmpfs here: " << read_only.why_not;
-  write("ro/lying.ogg", lying);
-  write("ro/right.ogg", good + right);
-  ASSERT_EQ(read_only.make_read_only(), "");
-  const file_state l = state_of(dir + "/ro/lying.ogg");
-  const file_state r = state_of(dir + "/ro/right.ogg");
-  int status = -1;
-  EXPECT_EQ(run_checker({"ro/right.ogg", "ro/lying.ogg"}, dir, &status),
-            examining("ro/right.ogg") + closing("ro/right.ogg", 2, 0) + examining("ro/lying.ogg") + lying_lines +
-                closing("ro/lying.ogg", 2, 1) + summary(2, 1, 0, 1));
-  EXPECT_EQ(status, 1);
-  expect_unchanged(dir + "/ro/lying.ogg", l, true);
-  expect_unchanged(dir + "/ro/right.ogg", r, true);
 }
 
 // While the checker is in a file (here it waits for the reader of its
@@ -409,23 +204,11 @@ TEST_F(linux_check, the_file_is_held_for_reading_only_and_kept_from_nobody) {
   const file_state before = state_of(dir + "/a.ogg");
   const std::string path = std::filesystem::canonical(dir + "/a.ogg").string();
 
-  int ends[2];
-  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
-  fcntl(ends[1], F_SETPIPE_SZ, 4096);  // as small as a pipe gets: the checker soon waits on it
-  std::vector<std::string> words = checker_command();
-  words.emplace_back("a.ogg");
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  pid_t pid = -1;
-  std::vector<char*> environment = child_environment();
-  ASSERT_EQ(posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environment.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(ends[1]);
+  launch how = brendlum_check({"a.ogg"}, dir);
+  how.pipe_size = 4096;  // as small as a pipe gets: the checker soon waits on it
+  running child = start(how);
+  ASSERT_GT(child.pid, 0);
+  const pid_t pid = child.pid;
 
   // Wait until the pipe is full and the checker has the file open.
   std::vector<std::string> flags;
@@ -450,18 +233,10 @@ TEST_F(linux_check, the_file_is_held_for_reading_only_and_kept_from_nobody) {
   EXPECT_GE(writer, 0) << std::strerror(errno);
   if (writer >= 0) close(writer);
 
-  std::string out;
-  char chunk[65536];
-  for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) != 0;) {
-    if (n > 0) out.append(chunk, static_cast<std::size_t>(n));
-    if (n < 0 && errno != EINTR) break;
-  }
-  close(ends[0]);
-  int raw = 0;
-  ASSERT_EQ(waitpid(pid, &raw, 0), pid);
-  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1);
-  EXPECT_EQ(occurrences(out, " falsch, richtig waere "), 20000u);
-  EXPECT_NE(out.find(closing("a.ogg", 20000, 20000)), std::string::npos);
+  const finished checked = finish(child);
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_EQ(occurrences(checked.out, " falsch, richtig waere "), 20000u);
+  EXPECT_NE(checked.out.find(closing("a.ogg", 20000, 20000)), std::string::npos);
   expect_unchanged(dir + "/a.ogg", before, true);
 }
 
@@ -481,18 +256,16 @@ TEST_F(linux_check, a_leased_file_is_checked_once_the_holder_lets_go) {
     GTEST_SKIP() << "no write lease here: " << std::strerror(error);
   }
 
-  std::string out;
-  int status = -1;
-  std::thread checker([&] { out = run_checker({"a.ogg"}, dir, &status); });
+  running checker = start(brendlum_check({"a.ogg"}, dir));
   // The kernel shows a request to let go by the lease's pending type.
   while (fcntl(holder, F_GETLEASE) == F_WRLCK) usleep(1000);
   fcntl(holder, F_SETLEASE, F_UNLCK);
-  checker.join();
+  const finished checked = finish(checker);
   close(holder);
   std::signal(SIGIO, old_handler);
 
-  EXPECT_EQ(out, examining("a.ogg") + lying_lines + closing("a.ogg", 2, 1));
-  EXPECT_EQ(status, 1);
+  EXPECT_EQ(checked.out, examining("a.ogg") + lying_lines + closing("a.ogg", 2, 1));
+  EXPECT_EQ(checked.status, 1);
   expect_unchanged(dir + "/a.ogg", before, true);
 }
 

@@ -9,16 +9,15 @@
 
 #include "expected_lines.h"
 #include "files.h"
+#include "launch.h"
 #include "ogg_pages.h"
-#include "run_program.h"
 
 namespace {
 
-std::string run(const std::vector<std::string>& args, const std::string& dir) {
-  int status = -1;
-  std::string out = run_program(args, dir, &status);
-  EXPECT_EQ(status, 0);
-  return out;
+std::string walk(const std::vector<std::string>& args, const std::string& dir) {
+  const finished walked = run(brendlum(args, dir));
+  EXPECT_EQ(walked.status, 0);
+  return walked.out;
 }
 
 struct e2e : testing::Test {
@@ -33,7 +32,7 @@ struct e2e : testing::Test {
 
 TEST_F(e2e, without_arguments_prints_the_usage) {
   EXPECT_EQ(
-      run({}, dir),
+      walk({}, dir),
       with_line_breaks(banner + "\nUntersucht und korrigiert die Pruefsummen dir Seiten(pages) einer Ogg-Datei.\n"
                                 "Um mehrere Dateien zu verarbeiten die Dateinamen hintereinander angeben.\n"
                                 "\n   BRENDLUM Dateiname1 [Dateiname2] [Dateiname3] ...\n\n"
@@ -43,7 +42,7 @@ TEST_F(e2e, without_arguments_prints_the_usage) {
 TEST_F(e2e, names_that_cannot_be_opened_share_a_line) {
   write_file(dir + "/a.ogg", good + wrong);
   std::filesystem::create_directory(dir + "/folder");
-  EXPECT_EQ(run({"missing.ogg", "folder", "a.ogg", "gone"}, dir),
+  EXPECT_EQ(walk({"missing.ogg", "folder", "a.ogg", "gone"}, dir),
             with_line_breaks(banner + cannot_open("missing.ogg") + cannot_open("folder") + examining("a.ogg") + ok1 +
                              corrected2 + cannot_open("gone")));
   EXPECT_EQ(read_file(dir + "/a.ogg"), good + right);
@@ -52,8 +51,8 @@ TEST_F(e2e, names_that_cannot_be_opened_share_a_line) {
 TEST_F(e2e, the_same_file_twice_is_walked_twice) {
   write_file(dir + "/a b.ogg", good + wrong + "junk!");
   const std::string junk = page_line(3, not_a_page);
-  EXPECT_EQ(run({"a b.ogg", "a b.ogg"}, dir), with_line_breaks(banner + examining("a b.ogg") + ok1 + corrected2 + junk +
-                                                               examining("a b.ogg") + ok1 + ok2 + junk));
+  EXPECT_EQ(walk({"a b.ogg", "a b.ogg"}, dir), with_line_breaks(banner + examining("a b.ogg") + ok1 + corrected2 +
+                                                                junk + examining("a b.ogg") + ok1 + ok2 + junk));
 }
 
 // Every argument is a file name, taken as it is: no options, no wildcards.
@@ -62,7 +61,7 @@ TEST_F(e2e, arguments_are_only_file_names) {
   write_file(dir + "/--", good);
   write_file(dir + "/-h.ogg", good);
   write_file(dir + "/x.ogg", good);
-  EXPECT_EQ(run({"-", "--", "-h.ogg", "*.ogg", "--help"}, dir),
+  EXPECT_EQ(walk({"-", "--", "-h.ogg", "*.ogg", "--help"}, dir),
             with_line_breaks(banner + examining("-") + ok1 + examining("--") + ok1 + examining("-h.ogg") + ok1 +
                              cannot_open("*.ogg") + cannot_open("--help")));
 }

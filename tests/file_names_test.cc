@@ -17,20 +17,20 @@
 
 #include "expected_lines.h"
 #include "files.h"
+#include "launch.h"
 #include "ogg_pages.h"
-#include "run_program.h"
 
 namespace {
 
 // What the program prints for `args` from its first walk on; it must end
 // with status 0.
 std::string walks(const std::vector<std::string>& args, const std::string& dir) {
-  int status = -1;
-  const std::string out = run_program(args, dir, &status);
-  EXPECT_EQ(status, 0);
-  const std::size_t start = out.find(with_line_breaks("\nUntersuche"));
-  EXPECT_NE(start, std::string::npos) << out;
-  return start == std::string::npos ? out : out.substr(start);
+  const finished walked = run(brendlum(args, dir));
+  EXPECT_EQ(walked.status, 0);
+  const std::string& out = walked.out;
+  const std::size_t walk_at = out.find(with_line_breaks("\nUntersuche"));
+  EXPECT_NE(walk_at, std::string::npos) << out;
+  return walk_at == std::string::npos ? out : out.substr(walk_at);
 }
 
 struct name_case {
@@ -80,9 +80,9 @@ TEST(file_names, a_name_opens_the_file_it_names_and_is_printed_as_argv_holds_it)
     }
   }
 
-  int status = -1;
-  EXPECT_EQ(run_checker(args, dir, &status), with_line_breaks(looked + summary(5, 4, 1, 4)));
-  EXPECT_EQ(status, 2);
+  const finished checked = run(brendlum_check(args, dir));
+  EXPECT_EQ(checked.out, with_line_breaks(looked + summary(5, 4, 1, 4)));
+  EXPECT_EQ(checked.status, 2);
   EXPECT_EQ(walks(args, dir), with_line_breaks(expected));
 
   for (const name_case& c : cases) {

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The walk's reads and writes when the system fails them, on the two ways the
+// The walk's reads and writes when the system fails them, on the ways the
 // walk reaches a file:
 //   - through its descriptor (pread and pwrite): this test program puts its
 //     own pread64 and pwrite64 in front of the C library's, which fail,
 //     come short or are interrupted where a test says, on the one descriptor
 //     under test;
-//   - through a stream without a descriptor, whose buffered write only fails
-//     when it is flushed.
+//   - through a stream without a descriptor (reads, seeks and writes that fail
+//     where a test says), whose buffered write only fails when it is flushed;
+//     the plain reference walk goes that way too, as the fuzz target compares
+//     the two.
+// A read that fails ends the walk, and nothing at or after it is written; a
+// correction that cannot be written is reported, and the walk goes on.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -107,6 +111,41 @@ std::string walk_with_faults(const std::string& content, const fd_faults& set, s
   return out;
 }
 
+// The walks under test, each on its way to the file.
+enum class access { descriptor, stream, reference_on_stream };
+const std::vector<access> every_access = {access::descriptor, access::stream, access::reference_on_stream};
+
+const char* name_of(access way) {
+  return way == access::descriptor ? "through its descriptor"
+         : way == access::stream   ? "through a stream without one"
+                                   : "the reference walk, through a stream";
+}
+
+// The faults of a stream without a descriptor (see memory_file).
+struct stream_faults {
+  std::size_t reads_fail_at = std::string::npos;
+  int writes_to_fail = 0;
+  std::size_t seeks_fail_at = std::string::npos;
+};
+
+// What the walk prints for `content` reached `way`, with the faults of
+// `on_descriptor` or `on_stream`; *after gets the file's bytes afterwards.
+std::string walk_with(access way, const std::string& content, const fd_faults& on_descriptor,
+                      const stream_faults& on_stream, std::string* after) {
+  if (way == access::descriptor) return walk_with_faults(content, on_descriptor, after);
+  memory_file file{.bytes = content,
+                   .reads_fail_at = on_stream.reads_fail_at,
+                   .writes_to_fail = on_stream.writes_to_fail,
+                   .seeks_fail_at = on_stream.seeks_fail_at};
+  std::FILE* stream = open_memory_file(file);
+  // Unbuffered, so that every seek and write reaches the file when it is made.
+  std::setvbuf(stream, nullptr, _IONBF, 0);
+  std::string out = walk_stream(stream, way == access::stream ? check_pages : reference_walk);
+  std::fclose(stream);
+  *after = file.bytes;
+  return out;
+}
+
 struct io_faults : testing::Test {
   std::string a = make_page({200, 30}, 1, 0, 1);
   std::string b = make_page({255, 255, 255, 9}, 1, 1, 2);
@@ -145,11 +184,14 @@ TEST_F(io_faults, failed_reads_end_the_walk_and_nothing_after_them_is_written) {
       {"at the second block", large, static_cast<std::int64_t>(block), big_walk + page_line(5, read_error), big_after},
   };
   for (const auto& c : cases) {
-    fd_faults set;
-    set.reads_fail_at = c.fail_at;
-    std::string after;
-    EXPECT_EQ(walk_with_faults(c.file, set, &after), c.expected) << c.name;
-    EXPECT_TRUE(after == c.after) << c.name << ": the file holds other bytes";
+    for (const access way : every_access) {
+      SCOPED_TRACE(std::string(c.name) + ", " + name_of(way));
+      std::string after;
+      EXPECT_EQ(walk_with(way, c.file, {.reads_fail_at = c.fail_at},
+                          {.reads_fail_at = static_cast<std::size_t>(c.fail_at)}, &after),
+                c.expected);
+      EXPECT_TRUE(after == c.after) << "the file holds other bytes";
+    }
   }
 }
 
@@ -187,29 +229,56 @@ TEST_F(io_faults, failed_writes_are_reported_and_the_walk_goes_on) {
   half_mended.replace(22, 2, a.substr(22, 2));
 
   const std::string all_failed = failed(1, a_bad, a) + failed(2, b_bad, b) + ok(3, a);
+  const std::vector<access> descriptor = {access::descriptor};
+  const std::vector<access> streams = {access::stream, access::reference_on_stream};
   const struct {
     const char* name;
-    fd_faults set;
+    std::vector<access> ways;
+    fd_faults on_descriptor;
+    stream_faults on_stream;
     std::string expected;
     std::string after;
   } cases[] = {
-      {"refused", {.writes_before_failing = 0}, all_failed, file},
-      {"writing nothing", {.writes_do_nothing = true}, all_failed, file},
+      {"refused", every_access, {.writes_before_failing = 0}, {.writes_to_fail = -1}, all_failed, file},
+      {"writing nothing", descriptor, {.writes_do_nothing = true}, {}, all_failed, file},
       {"cut short, then refused",
+       descriptor,
        {.write_chunk = 2, .writes_before_failing = 1},
+       {},
        failed(1, a_bad, a) + failed(2, b_bad, b) + ok(3, a),
        half_mended},
       {"the second refused",
+       descriptor,
        {.writes_before_failing = 1},
+       {},
        corrected(1, a_bad, a) + failed(2, b_bad, b) + ok(3, a),
        a + b_bad + a},
-      {"one byte at a time", {.write_chunk = 1}, corrected(1, a_bad, a) + corrected(2, b_bad, b) + ok(3, a), mended},
-      {"interrupted", {.writes_interrupted = 2}, corrected(1, a_bad, a) + corrected(2, b_bad, b) + ok(3, a), mended},
+      {"one byte at a time",
+       descriptor,
+       {.write_chunk = 1},
+       {},
+       corrected(1, a_bad, a) + corrected(2, b_bad, b) + ok(3, a),
+       mended},
+      {"interrupted",
+       descriptor,
+       {.writes_interrupted = 2},
+       {},
+       corrected(1, a_bad, a) + corrected(2, b_bad, b) + ok(3, a),
+       mended},
+      {"the seek to the first checksum refused",
+       streams,
+       {},
+       {.seeks_fail_at = 22},
+       failed(1, a_bad, a) + corrected(2, b_bad, b) + ok(3, a),
+       a_bad + b + a},
   };
   for (const auto& c : cases) {
-    std::string after;
-    EXPECT_EQ(walk_with_faults(file, c.set, &after), c.expected) << c.name;
-    EXPECT_TRUE(after == c.after) << c.name << ": the file holds other bytes";
+    for (const access way : c.ways) {
+      SCOPED_TRACE(std::string(c.name) + ", " + name_of(way));
+      std::string after;
+      EXPECT_EQ(walk_with(way, file, c.on_descriptor, c.on_stream, &after), c.expected);
+      EXPECT_TRUE(after == c.after) << "the file holds other bytes";
+    }
   }
 }
 
@@ -228,6 +297,14 @@ TEST_F(io_faults, a_correction_whose_flush_fails_is_reported_and_the_walk_goes_o
     }
     EXPECT_TRUE(f.bytes == a_bad + b + b) << "the file holds other bytes";
   }
+}
+
+// The kernel refuses to read this process's memory at address zero.
+TEST_F(io_faults, proc_self_mem_cannot_be_read) {
+  std::FILE* mem = std::fopen("/proc/self/mem", "rb+");
+  if (mem == nullptr) GTEST_SKIP() << "/proc/self/mem cannot be opened here";
+  EXPECT_EQ(walk_stream(mem, check_pages), read_error);
+  std::fclose(mem);
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 
 #include "expected_lines.h"
 #include "files.h"
+#include "launch.h"
 #include "ogg_pages.h"
-#include "run_program.h"
 
 namespace {
 
@@ -26,13 +26,10 @@ TEST(large_file, pages_past_4_gib_are_walked_and_corrected) {
   const std::string path = dir + "/large.ogg";
   const std::int64_t pages = ((std::int64_t{1} << 32) + (std::int64_t{1} << 20)) / page_size + 1;
 
-  std::string page = "OggS";
-  page.append(22, '\0');
-  page += static_cast<char>(255);
-  page.append(255, static_cast<char>(255));
-  page.append(static_cast<std::size_t>(page_size - header_size), '\0');
-  const std::uint32_t crc = reference_crc(page);
-  for (int i = 0; i < 4; ++i) page[22 + static_cast<std::size_t>(i)] = static_cast<char>(crc >> (8 * i));
+  // A largest page whose body is all zeros, as a hole reads.
+  std::string page = make_page(std::vector<int>(255, 255));
+  page.replace(header_size, std::string::npos, static_cast<std::size_t>(page_size - header_size), '\0');
+  page = with_right_checksums(page);
   const std::string header = page.substr(0, header_size);
   const std::string spoilt = spoil_checksum(header, 1);
 
@@ -51,9 +48,9 @@ TEST(large_file, pages_past_4_gib_are_walked_and_corrected) {
     close(fd);
   }
 
-  int status = -1;
-  const std::string out = run_program({"large.ogg"}, dir, &status);
-  EXPECT_EQ(status, 0);
+  const finished walked = run(brendlum({"large.ogg"}, dir));
+  EXPECT_EQ(walked.status, 0);
+  const std::string& out = walked.out;
 
   std::string expected = examining("large.ogg");
   for (std::int64_t i = 0; i < pages; ++i) {
@@ -61,9 +58,9 @@ TEST(large_file, pages_past_4_gib_are_walked_and_corrected) {
     const int number = static_cast<int>(i + 1);
     expected += spoil ? corrected(number, spoilt, header) : ok(number, header);
   }
-  const std::size_t start = out.find(with_line_breaks("\nUntersuche"));
-  ASSERT_NE(start, std::string::npos);
-  EXPECT_TRUE(out.substr(start) == with_line_breaks(expected)) << "the walk's lines differ";
+  const std::size_t walk_at = out.find(with_line_breaks("\nUntersuche"));
+  ASSERT_NE(walk_at, std::string::npos);
+  EXPECT_TRUE(out.substr(walk_at) == with_line_breaks(expected)) << "the walk's lines differ";
 
   // The corrections landed at their 64-bit offsets.
   const int fd = open(path.c_str(), O_RDONLY);

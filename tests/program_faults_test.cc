@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The built program against files and file systems that fail it for real:
-// special files that cannot be read or never end, corrections the system
-// refuses to write, names that cannot be opened for writing. Each named file
+// The built program against file systems that fail it for real: corrections
+// the system refuses to write, past the file size limit, on a full file
+// system, and a file system that other machines may change. Each named file
 // ends with its message, the next one is still walked, and nothing is written
-// but the checksum bytes of whole pages whose checksum is wrong.
+// but the checksum bytes of whole pages whose checksum is wrong. (Special
+// files, and files it may not write: both_programs_test.)
 //
-// Some cases need root (to mount a small tmpfs, to run the program as
-// another user); they say so when they are skipped.
+// Some cases need root (to mount a file system); they say so when they are
+// skipped.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,40 +17,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "expected_lines.h"
 #include "files.h"
+#include "launch.h"
 #include "ogg_pages.h"
-#include "run_program.h"
 #include "tmpfs_mount.h"
 
 namespace {
-
-// Sets an environment variable for the length of a scope.
-struct scoped_env {
-  std::string name;
-  std::string old;
-  bool had;
-  scoped_env(std::string n, const std::string& value) : name(std::move(n)) {
-    const char* v = std::getenv(name.c_str());
-    had = v != nullptr;
-    if (had) old = v;
-    setenv(name.c_str(), value.c_str(), 1);
-  }
-  ~scoped_env() {
-    if (had)
-      setenv(name.c_str(), old.c_str(), 1);
-    else
-      unsetenv(name.c_str());
-  }
-  scoped_env(const scoped_env&) = delete;
-  scoped_env& operator=(const scoped_env&) = delete;
-};
 
 struct program_faults : testing::Test {
   std::string dir = make_temp_dir();
@@ -60,20 +38,22 @@ struct program_faults : testing::Test {
   std::string next_walk = examining("next.ogg") + ok(1, good) + corrected(2, wrong, right);
 
   void SetUp() override {
-    const char* other = std::getenv("BRENDLUM_UNDER_TEST");
-    if (other != nullptr && *other != '\0')
+    if (!program_is_built_here())
       GTEST_SKIP() << "these cases need the Linux program itself, not one run through BRENDLUM_UNDER_TEST";
     write_file(dir + "/next.ogg", good + wrong);
   }
 
-  // Runs the program on `args` followed by next.ogg and checks that next.ogg
-  // was walked and mended; returns what it printed before next.ogg's walk.
-  std::string run_then_next(std::vector<std::string> args) {
+  // Runs the program on `args` followed by next.ogg, within the file size
+  // limit `limit`, and checks that next.ogg was walked and mended; returns
+  // what it printed before next.ogg's walk.
+  std::string run_then_next(std::vector<std::string> args, rlim_t limit = RLIM_INFINITY) {
     write_file(dir + "/next.ogg", good + wrong);
     args.emplace_back("next.ogg");
-    int status = -1;
-    const std::string out = run_program(args, dir, &status);
-    EXPECT_EQ(status, 0);
+    launch how = brendlum(args, dir);
+    how.file_size_limit = limit;
+    const finished walked = run(how);
+    EXPECT_EQ(walked.status, 0);
+    const std::string& out = walked.out;
     const std::string tail = with_line_breaks(next_walk);
     EXPECT_TRUE(out.size() >= tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0)
         << "next.ogg was not walked:\n"
@@ -82,26 +62,6 @@ struct program_faults : testing::Test {
     return out.size() >= tail.size() ? out.substr(0, out.size() - tail.size()) : out;
   }
 };
-
-// Files that are no files of pages: one that is always empty, one that never
-// ends, and two that cannot be read from their first byte (the kernel
-// refuses to read the program's own memory at address 0, and a pipe cannot
-// be read at an offset).
-TEST_F(program_faults, special_files_end_their_walk_with_their_message) {
-  ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
-  const struct {
-    const char* name;
-    std::string message;
-  } cases[] = {
-      {"/dev/null", ""},
-      {"/dev/zero", page_line(1, not_a_page)},
-      {"/proc/self/mem", read_error},
-      {"pipe", read_error},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(run_then_next({c.name}), with_line_breaks(banner + examining(c.name) + c.message)) << c.name;
-  }
-}
 
 // Past the file size limit the system refuses every write, also within the
 // file; the walk reports each refused correction and goes on to the end.
@@ -118,19 +78,10 @@ TEST_F(program_faults, corrections_past_the_file_size_limit_fail_and_the_walk_go
   ASSERT_GT(a_bad.size() + big.size(), limit);
   write_file(dir + "/limited.ogg", file);
 
-  // Refused writes raise SIGXFSZ, which the program ignores. This test
-  // process ignores it too while the limit holds, for its own sake.
-  rlimit old_limit{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  const rlimit new_limit{limit, old_limit.rlim_max};
-  void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &new_limit), 0);
-  const std::string out = run_then_next({"limited.ogg"});
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
-
-  EXPECT_EQ(out, with_line_breaks(banner + examining("limited.ogg") + corrected(1, a_bad, a) + ok(2, big) +
-                                  failed(3, b_bad, b) + ok(4, a) + failed(5, c_bad, c)));
+  // Refused writes raise SIGXFSZ, which the program ignores.
+  EXPECT_EQ(run_then_next({"limited.ogg"}, limit),
+            with_line_breaks(banner + examining("limited.ogg") + corrected(1, a_bad, a) + ok(2, big) +
+                             failed(3, b_bad, b) + ok(4, a) + failed(5, c_bad, c)));
   EXPECT_EQ(read_file(dir + "/limited.ogg"), a + big + b_bad + a + c_bad);
 }
 
@@ -151,21 +102,14 @@ TEST_F(program_faults, a_correction_on_a_full_file_system_fails) {
   // everything after it (n = 0, so 27 bytes in all) lie in the hole.
   const std::size_t last_at = block - 22;
   const std::string last = make_page({}, 1, 2, 2).substr(0, 22);
-  // In between, a page that fills the gap: n lacing values, all 255 but the
-  // last, which takes the rest.
-  const std::size_t b_size = last_at - a.size();
-  const std::size_t n = (b_size - 27 + 255) / 256;
-  std::vector<int> lacing(n - 1, 255);
-  lacing.push_back(static_cast<int>(b_size - 27 - n - 255 * (n - 1)));
-  const std::string b = make_page(lacing, 1, 1, 3);
+  // In between, a page that fills the gap.
+  const std::string b = page_of_size(last_at - a.size(), 1, 1, 3);
   ASSERT_EQ(a.size() + b.size(), last_at);
 
   const std::string path = full.path + "/sparse.ogg";
   const std::string head = a_bad + b + last;
   const std::string whole_last = last + std::string(5, '\0');
-  std::string last_right = whole_last;
-  const std::uint32_t crc = reference_crc(whole_last);
-  for (int i = 0; i < 4; ++i) last_right[22 + static_cast<std::size_t>(i)] = static_cast<char>(crc >> (8 * i));
+  const std::string last_right = with_right_checksums(whole_last);
   {
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
@@ -216,20 +160,11 @@ TEST_F(program_faults, a_checksum_half_in_a_hole_of_a_full_file_system_stays_who
   if (!full.mounted) GTEST_SKIP() << "cannot mount an ext4 image here: " << full.why_not;
   // The first page fills 4071 bytes, so that the second one's checksum lies
   // at 4093 to 4096, its last byte in the second block, a hole.
-  std::vector<int> lacing(15, 255);
-  lacing.push_back(4071 - 27 - 16 - 255 * 15);
-  const std::string a = make_page(lacing, 1, 0, 1);
-  ASSERT_EQ(a.size(), 4071U);
+  const std::string a = page_of_size(4071, 1, 0, 1);
   const std::string last = make_page({}, 1, 1, 2);
-  std::string last_found = last.substr(0, 4096 - a.size()) + std::string(2, '\0');  // as the hole reads
-  last_found[22] = static_cast<char>(last_found[22] ^ 0x5A);
-  std::string last_right = last_found;
-  const std::uint32_t crc = [&] {
-    std::string zeroed = last_found;
-    zeroed.replace(22, 4, 4, '\0');
-    return reference_crc(zeroed);
-  }();
-  for (int i = 0; i < 4; ++i) last_right[22 + static_cast<std::size_t>(i)] = static_cast<char>(crc >> (8 * i));
+  // As the hole reads.
+  const std::string last_found = spoil_checksum(last.substr(0, 4096 - a.size()) + std::string(2, '\0'), 0);
+  const std::string last_right = with_right_checksums(last_found);
   ASSERT_NE(last_right[25], last_found[25]) << "the byte in the hole must change too";
 
   const std::string path = full.path + "/h.ogg";
@@ -267,48 +202,6 @@ TEST_F(program_faults, a_checksum_half_in_a_hole_of_a_full_file_system_stays_who
   }
 }
 
-// A file whose owner may not write it, run as a user other than root, and a
-// file on a file system mounted read-only: neither is opened, nor written.
-TEST_F(program_faults, a_file_that_may_not_be_written_is_not_opened) {
-  write_file(dir + "/locked.ogg", good + wrong);
-  ASSERT_EQ(chmod((dir + "/locked.ogg").c_str(), 0444), 0);
-
-  // fakeroot, which a package build may run the tests under, only makes
-  // believe that owners, modes and users change: the file stays writable to
-  // the user running the tests, and a program run "as nobody" stays that user.
-  if (std::getenv("FAKEROOTKEY") != nullptr) GTEST_SKIP() << "owners, modes and users are make-believe under fakeroot";
-  std::unique_ptr<scoped_env> as_other_user;
-  if (geteuid() == 0) {
-    // Root may write any file: run the program as nobody instead, the owner
-    // of both files (through its emulator, when it was cross-built).
-    if (std::string(BRENDLUM_EXE).find_first_of(" \t") != std::string::npos)
-      GTEST_SKIP() << "the program's path holds a space";
-    std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups";
-    for (const std::string& word : program_command()) command += " " + word;
-    as_other_user = std::make_unique<scoped_env>("BRENDLUM_UNDER_TEST", command);
-    int status = -1;
-    if (run_program({}, dir, &status).rfind(with_line_breaks(banner), 0) != 0)
-      GTEST_SKIP() << "the program cannot be run as nobody here (setpriv missing, or its path closed to others)";
-    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
-    ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
-    ASSERT_EQ(chown((dir + "/locked.ogg").c_str(), 65534, 65534), 0);
-    ASSERT_EQ(chown((dir + "/next.ogg").c_str(), 65534, 65534), 0);
-  }
-  EXPECT_EQ(run_then_next({"locked.ogg"}), with_line_breaks(banner + cannot_open("locked.ogg")));
-  EXPECT_EQ(read_file(dir + "/locked.ogg"), good + wrong);
-}
-
-TEST_F(program_faults, a_file_on_a_read_only_file_system_is_not_opened) {
-  const tmpfs_mount read_only(dir + "/ro", "size=64k");
-  if (!read_only.mounted) GTEST_SKIP() << "cannot mount a tmpfs here: " << read_only.why_not;
-  write_file(read_only.path + "/a.ogg", good + wrong);
-  ASSERT_EQ(read_only.make_read_only(), "");
-  EXPECT_EQ(run_then_next({"ro/a.ogg"}), with_line_breaks(banner + cannot_open("ro/a.ogg")));
-  EXPECT_EQ(read_file(read_only.path + "/a.ogg"), good + wrong);
-}
-
-}  // namespace
-
 // On a FUSE file system (here bindfs, which shows one folder in another) the
 // file can be changed underneath, where no lease and no mapping sees it: the
 // report says so before the file's first correction, and mends it as
@@ -333,3 +226,5 @@ TEST_F(program_faults, on_a_fuse_file_system_the_report_says_what_is_not_seen) {
                              corrected(2, wrong, right)));
   EXPECT_EQ(read_file(below + "/a.ogg"), good + right);
 }
+
+}  // namespace

@@ -10,8 +10,8 @@
 
 #include "expected_lines.h"
 #include "files.h"
+#include "launch.h"
 #include "ogg_pages.h"
-#include "run_program.h"
 
 namespace {
 
@@ -30,28 +30,29 @@ TEST(real_files, spoilt_checksums_are_restored_to_the_encoders_bytes) {
     }
     write_file(dir + "/" + name, spoilt);
 
-    int status = -1;
-    const std::string looked = run_checker({name}, dir, &status);
-    EXPECT_EQ(status, 1) << name;
+    const finished looked = run(brendlum_check({name}, dir));
+    EXPECT_EQ(looked.status, 1) << name;
     EXPECT_TRUE(read_file(dir + "/" + name) == spoilt) << name << " was changed by the check";
 
-    const std::string first = run_program({name}, dir, &status);
-    EXPECT_EQ(status, 0);
+    const finished mended = run(brendlum({name}, dir));
+    EXPECT_EQ(mended.status, 0);
+    const std::string& first = mended.out;
     // The same walk: brendlum's lines after its banner, as the check words them.
     const std::size_t walk_at = first.find(with_line_breaks(examining(name)));
     ASSERT_NE(walk_at, std::string::npos) << first;
-    EXPECT_EQ(looked, as_looked(first.substr(walk_at), original) +
-                          with_line_breaks(closing(name, pages.size(), (pages.size() + 1) / 2)))
+    EXPECT_EQ(looked.out, as_looked(first.substr(walk_at), original) +
+                              with_line_breaks(closing(name, pages.size(), (pages.size() + 1) / 2)))
         << name;
     EXPECT_EQ(occurrences(first, "corrected to"), (pages.size() + 1) / 2) << name;
     EXPECT_EQ(occurrences(first, " OK"), pages.size() / 2) << name;
     EXPECT_TRUE(read_file(dir + "/" + name) == original) << name << " differs from the encoder's bytes";
 
-    const std::string second = run_program({name}, dir, &status);
+    const std::string second = run(brendlum({name}, dir)).out;
     EXPECT_EQ(occurrences(second, " OK"), pages.size()) << name;
     EXPECT_EQ(occurrences(second, "corrected"), 0u) << name;
-    EXPECT_EQ(run_checker({name}, dir, &status), with_line_breaks(examining(name) + closing(name, pages.size(), 0)));
-    EXPECT_EQ(status, 0) << name;
+    const finished looked_again = run(brendlum_check({name}, dir));
+    EXPECT_EQ(looked_again.out, with_line_breaks(examining(name) + closing(name, pages.size(), 0)));
+    EXPECT_EQ(looked_again.status, 0) << name;
   }
 }
 
@@ -81,23 +82,19 @@ TEST(real_files, each_wrong_page_says_whether_it_holds_headers_or_audio) {
     std::string changed = original;
     const std::size_t header = 27 + static_cast<unsigned char>(original[at.start + 26]);
     changed[at.start + header + 20] = static_cast<char>(changed[at.start + header + 20] ^ 0x20);
-    std::string right_page = changed.substr(at.start, at.size);
-    right_page.replace(22, 4, 4, '\0');
-    const std::uint32_t right = reference_crc(right_page);
+    const std::uint32_t right = right_crc(changed, at.start, at.size);
     write_file(dir + "/" + c.name, changed);
 
-    int status = -1;
-    EXPECT_EQ(run_checker({c.name}, dir, &status),
-              with_line_breaks(examining(c.name) +
-                               page_line(static_cast<int>(c.page), "chksum=" + hex8(stored_crc(original, at.start)) +
-                                                                       " falsch, richtig waere " + hex8(right) +
-                                                                       c.hint + "\n") +
-                               closing(c.name, pages.size(), 1)))
+    const finished looked = run(brendlum_check({c.name}, dir));
+    EXPECT_EQ(looked.out, with_line_breaks(examining(c.name) +
+                                           page_line(static_cast<int>(c.page),
+                                                     "chksum=" + hex8(stored_crc(original, at.start)) +
+                                                         " falsch, richtig waere " + hex8(right) + c.hint + "\n") +
+                                           closing(c.name, pages.size(), 1)))
         << c.name << " page " << c.page;
-    EXPECT_EQ(status, 1);
-    run_program({c.name}, dir, &status);
-    run_checker({c.name}, dir, &status);
-    EXPECT_EQ(status, 0) << c.name << " page " << c.page << " after the mend";
+    EXPECT_EQ(looked.status, 1);
+    run(brendlum({c.name}, dir));
+    EXPECT_EQ(run(brendlum_check({c.name}, dir)).status, 0) << c.name << " page " << c.page << " after the mend";
   }
 }
 

@@ -12,19 +12,10 @@
 
 #include "expected_lines.h"
 #include "files.h"
+#include "launch.h"
 #include "ogg_pages.h"
-#include "run_program.h"
 
 namespace {
-
-// The page as the encoder wrote it: the checksum of its bytes with the
-// checksum field zero.
-std::string with_right_crc(std::string page) {
-  page.replace(22, 4, 4, '\0');
-  const std::uint32_t crc = reference_crc(page);
-  for (int i = 0; i < 4; ++i) page[22 + static_cast<std::size_t>(i)] = static_cast<char>(crc >> (8 * i));
-  return page;
-}
 
 TEST(sample, look_mend_look) {
   const std::string sample = read_file(BRENDLUM_SAMPLE);
@@ -39,7 +30,7 @@ TEST(sample, look_mend_look) {
   for (std::size_t i = 0; i < pages.size(); ++i) {
     const int number = static_cast<int>(i) + 1;
     const std::string page = sample.substr(pages[i].start, pages[i].size);
-    const std::string right = with_right_crc(page);
+    const std::string right = with_right_checksums(page);  // as the encoder wrote it
     if (page != right) {
       spoilt.push_back(number);
       look += should_be(number, page, right);
@@ -52,16 +43,17 @@ TEST(sample, look_mend_look) {
 
   const std::string dir = make_temp_dir();
   write_file(dir + "/sample.ogg", sample);
-  int status = -1;
-  EXPECT_EQ(run_checker({"sample.ogg"}, dir, &status), with_line_breaks(look));
-  EXPECT_EQ(status, 1);
+  finished ran = run(brendlum_check({"sample.ogg"}, dir));
+  EXPECT_EQ(ran.out, with_line_breaks(look));
+  EXPECT_EQ(ran.status, 1);
   EXPECT_TRUE(read_file(dir + "/sample.ogg") == sample) << "the look changed the file";
-  EXPECT_EQ(run_program({"sample.ogg"}, dir, &status), with_line_breaks(banner + mend));
-  EXPECT_EQ(status, 0);
+  ran = run(brendlum({"sample.ogg"}, dir));
+  EXPECT_EQ(ran.out, with_line_breaks(banner + mend));
+  EXPECT_EQ(ran.status, 0);
   EXPECT_TRUE(read_file(dir + "/sample.ogg") == mended) << "brendlum did not give back the encoder's bytes";
-  EXPECT_EQ(run_checker({"sample.ogg"}, dir, &status),
-            with_line_breaks(examining("sample.ogg") + closing("sample.ogg", 5, 0)));
-  EXPECT_EQ(status, 0);
+  ran = run(brendlum_check({"sample.ogg"}, dir));
+  EXPECT_EQ(ran.out, with_line_breaks(examining("sample.ogg") + closing("sample.ogg", 5, 0)));
+  EXPECT_EQ(ran.status, 0);
   EXPECT_TRUE(read_file(dir + "/sample.ogg") == mended) << "the second look changed the file";
 }
 

@@ -8,26 +8,23 @@
 // batch script, or with the report or the input elsewhere than the console,
 // they do not.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "expected_lines.h"
 #include "files.h"
+#include "launch.h"
 #include "ogg_pages.h"
-#include "run_program.h"
 
 namespace {
 
@@ -80,49 +77,29 @@ struct terminal_run {
 // line appears and the program still runs a moment later, it is sent a key.
 terminal_run run_on_terminal(const std::vector<std::string>& command, const std::string& dir, report_to output,
                              bool input_from_terminal, const std::string& named_file) {
-  terminal_run run;
-  int master = -1;
-  int slave = -1;
-  winsize size{};
-  size.ws_row = 50;
-  size.ws_col = 250;
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
-    ADD_FAILURE() << "no terminal";
-    return run;
-  }
-  int pipe_ends[2] = {-1, -1};
-  if (output == report_to::pipe && pipe(pipe_ends) != 0) ADD_FAILURE() << "no pipe";
+  terminal_run ran;
+  launch how;
+  how.command = command;
+  how.dir = dir;
+  how.terminal = true;
+  how.in = input_from_terminal ? to::terminal : to::null_device;
+  how.out = output == report_to::pipe ? to::pipe : output == report_to::file ? to::file("report.txt") : to::terminal;
+  how.err = to::terminal;
   const std::string report_path = dir + "/report.txt";
-  std::vector<std::string> words = command;
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    int out = slave;
-    if (output == report_to::pipe) out = pipe_ends[1];
-    if (output == report_to::file) out = open(report_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int in = input_from_terminal ? slave : open("/dev/null", O_RDONLY);
-    if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(slave, 2) < 0 || chdir(dir.c_str()) != 0) _exit(126);
-    closefrom(3);
-    execvp(argv[0], argv.data());
-    _exit(127);
+  running child = start(how);
+  if (child.pid < 0) {
+    ADD_FAILURE() << "no terminal, or the program did not start";
+    return ran;
   }
-  close(slave);
-  if (pipe_ends[1] >= 0) close(pipe_ends[1]);
 
   // Read the terminal and the pipe until the program has ended and both are
   // quiet. Once the wait-for-key line shows, wherever the report goes, see
   // whether the program still runs a moment later, then press a key.
   std::string seen;
-  int raw = 0;
   bool ended = false;
   bool key_sent = false;
-  int terminal_fd = master;
-  int pipe_fd = pipe_ends[0];
+  int& terminal_fd = child.terminal;
+  int& pipe_fd = child.out;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!ended && std::chrono::steady_clock::now() < deadline) {
     pollfd fds[2] = {{terminal_fd, POLLIN, 0}, {pipe_fd, POLLIN, 0}};  // poll skips a negative fd
@@ -133,38 +110,41 @@ terminal_run run_on_terminal(const std::vector<std::string>& command, const std:
         char chunk[4096];
         const ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
         if (n <= 0) {
+          close(fds[i].fd);
           (i == 0 ? terminal_fd : pipe_fd) = -1;  // at its end
           continue;
         }
-        (i == 0 ? seen : run.report).append(chunk, static_cast<std::size_t>(n));
+        (i == 0 ? seen : ran.report).append(chunk, static_cast<std::size_t>(n));
         got = true;
       }
     }
     if (got) continue;
-    if (waitpid(pid, &raw, WNOHANG) == pid) ended = true;
-    if (output == report_to::file) run.report = read_file(report_path);
+    if (has_ended(child)) ended = true;
+    if (output == report_to::file) ran.report = read_file(report_path);
     const std::string prompt = shown(wait_for_key_text);
     if (!ended && !key_sent &&
-        (shown(seen).find(prompt) != std::string::npos || shown(run.report).find(prompt) != std::string::npos)) {
+        (shown(seen).find(prompt) != std::string::npos || shown(ran.report).find(prompt) != std::string::npos)) {
       std::this_thread::sleep_for(std::chrono::seconds(1));
-      run.waited = waitpid(pid, &raw, WNOHANG) == 0;
-      ended = !run.waited;
-      if (!named_file.empty()) run.file_at_wait = read_file(named_file);
-      key_sent = write(master, "x", 1) == 1;
+      ran.waited = !has_ended(child);
+      ended = !ran.waited;
+      if (!named_file.empty()) ran.file_at_wait = read_file(named_file);
+      key_sent = write(child.terminal, "x", 1) == 1;
     }
   }
   if (!ended) {
     ADD_FAILURE() << "still running after a minute; the terminal showed: " << shown(seen);
-    kill(pid, SIGKILL);
-    waitpid(pid, &raw, 0);
-  } else if (WIFEXITED(raw)) {
-    run.status = WEXITSTATUS(raw);
+    kill(child.pid, SIGKILL);
   }
-  close(master);
-  run.screen = shown(seen);
-  if (pipe_ends[0] >= 0) close(pipe_ends[0]);
-  if (output == report_to::file) run.report = read_file(report_path);
-  return run;
+  // Wine's own processes may keep the terminal open: it is read no further.
+  for (int* fd : {&child.terminal, &child.out}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+  const int status = finish(child).status;
+  if (ended) ran.status = status < 128 ? status : -1;
+  ran.screen = shown(seen);
+  if (output == report_to::file) ran.report = read_file(report_path);
+  return ran;
 }
 
 struct terminal : testing::Test {
@@ -209,19 +189,19 @@ TEST_F(terminal, a_console_of_its_own_waits_for_a_key_after_the_walks) {
     write_file(dir + "/wrong.ogg", good + wrong);
     std::vector<std::string> command = c.command;
     command.insert(command.end(), c.args.begin(), c.args.end());
-    const terminal_run run = run_on_terminal(command, dir, report_to::terminal, true, dir + "/wrong.ogg");
-    EXPECT_EQ(run.status, c.status) << c.what;
-    const std::size_t report_end = run.screen.find(shown(c.last_words));
-    const std::size_t asked = run.screen.find(shown(wait_for_key_text));
-    EXPECT_NE(report_end, std::string::npos) << c.what << ": " << run.screen;
+    const terminal_run ran = run_on_terminal(command, dir, report_to::terminal, true, dir + "/wrong.ogg");
+    EXPECT_EQ(ran.status, c.status) << c.what;
+    const std::size_t report_end = ran.screen.find(shown(c.last_words));
+    const std::size_t asked = ran.screen.find(shown(wait_for_key_text));
+    EXPECT_NE(report_end, std::string::npos) << c.what << ": " << ran.screen;
     if (!is_windows(c.command)) {
       EXPECT_EQ(asked, std::string::npos) << c.what << ": the Linux build asked for a key";
-      EXPECT_FALSE(run.waited) << c.what;
+      EXPECT_FALSE(ran.waited) << c.what;
       continue;
     }
-    EXPECT_TRUE(run.waited) << c.what << ": " << run.screen;
-    EXPECT_TRUE(asked != std::string::npos && asked > report_end) << c.what << ": " << run.screen;
-    EXPECT_TRUE(run.file_at_wait == c.file_at_wait) << c.what << ": the file at the wait is not as the walk left it";
+    EXPECT_TRUE(ran.waited) << c.what << ": " << ran.screen;
+    EXPECT_TRUE(asked != std::string::npos && asked > report_end) << c.what << ": " << ran.screen;
+    EXPECT_TRUE(ran.file_at_wait == c.file_at_wait) << c.what << ": the file at the wait is not as the walk left it";
   }
 }
 
@@ -253,15 +233,15 @@ TEST_F(terminal, a_shared_console_or_a_report_elsewhere_does_not_wait) {
     if (c.how == started::from_cmd) command = {wine, "cmd", "/c", exe};
     if (c.how == started::from_batch_script) command = {wine, "cmd", "/c", "mend.bat"};
     command.emplace_back("wrong.ogg");
-    const terminal_run run = run_on_terminal(command, dir, c.output, c.input_from_terminal, dir + "/wrong.ogg");
-    EXPECT_EQ(run.status, 0) << c.what;
-    EXPECT_FALSE(run.waited) << c.what;
-    EXPECT_EQ(run.screen.find(shown(wait_for_key_text)), std::string::npos) << c.what << ": " << run.screen;
+    const terminal_run ran = run_on_terminal(command, dir, c.output, c.input_from_terminal, dir + "/wrong.ogg");
+    EXPECT_EQ(ran.status, 0) << c.what;
+    EXPECT_FALSE(ran.waited) << c.what;
+    EXPECT_EQ(ran.screen.find(shown(wait_for_key_text)), std::string::npos) << c.what << ": " << ran.screen;
     EXPECT_TRUE(read_file(dir + "/wrong.ogg") == good + right) << c.what;
     if (c.output == report_to::terminal) {
-      EXPECT_NE(run.screen.find(shown(corrected(2, wrong, right))), std::string::npos) << c.what << ": " << run.screen;
+      EXPECT_NE(ran.screen.find(shown(corrected(2, wrong, right))), std::string::npos) << c.what << ": " << ran.screen;
     } else {
-      EXPECT_EQ(run.report, report) << c.what;
+      EXPECT_EQ(ran.report, report) << c.what;
     }
   }
 }

@@ -8,7 +8,7 @@
 // A file held in a string, behind a stream that has no descriptor, whose
 // reads, writes and seeks fail where a test says. Linux only (fopencookie).
 struct memory_file {
-  std::string bytes;
+  std::string bytes{};
   std::size_t position = 0;
   std::size_t reads_fail_at = std::string::npos;  // reads bring the bytes before this offset, then fail
   int writes_to_fail = 0;                         // this many writes fail first (ENOSPC); -1: every write

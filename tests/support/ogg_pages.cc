@@ -5,13 +5,13 @@
 
 #include "crc_table.h"
 
-std::uint32_t reference_crc(const std::string& bytes) {
-  std::uint32_t crc = 0;
-  for (const unsigned char b : bytes) crc = (crc << 8) ^ crc_table[(crc >> 24) ^ b];
+namespace {
+
+std::uint32_t crc_of(std::uint32_t crc, const char* bytes, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i)
+    crc = (crc << 8) ^ crc_table[(crc >> 24) ^ static_cast<unsigned char>(bytes[i])];
   return crc;
 }
-
-namespace {
 
 void put_le32(std::string& s, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
@@ -19,11 +19,23 @@ void put_le32(std::string& s, std::size_t at, std::uint32_t v) {
 
 }  // namespace
 
-std::string make_page(const std::vector<int>& lacing, std::uint32_t serial, std::uint32_t sequence,
-                      std::uint32_t seed) {
+std::uint32_t reference_crc(const std::string& bytes) { return crc_of(0, bytes.data(), bytes.size()); }
+
+std::uint32_t right_crc(const std::string& file, std::size_t offset, std::size_t size) {
+  const char* page = file.data() + offset;
+  constexpr char zeros[4] = {};
+  std::uint32_t crc = crc_of(0, page, 22);
+  crc = crc_of(crc, zeros, 4);
+  return crc_of(crc, page + 26, size - 26);
+}
+
+std::string make_page(const std::vector<int>& lacing, std::uint32_t serial, std::uint32_t sequence, std::uint32_t seed,
+                      std::uint64_t granule) {
   std::string page = "OggS";
   page.append(23, '\0');
   page[5] = sequence == 0 ? 2 : 0;  // header type: first page of its stream
+  put_le32(page, 6, static_cast<std::uint32_t>(granule));
+  put_le32(page, 10, static_cast<std::uint32_t>(granule >> 32));
   put_le32(page, 14, serial);
   put_le32(page, 18, sequence);
   page[26] = static_cast<char>(lacing.size());
@@ -41,9 +53,30 @@ std::string make_page(const std::vector<int>& lacing, std::uint32_t serial, std:
   return page;
 }
 
+std::vector<int> lacing_of_size(std::size_t size) {
+  const std::size_t n = (size - 27 + 255) / 256;
+  std::vector<int> lacing(n, 255);
+  if (n > 0) lacing.back() = static_cast<int>(size - 27 - n - 255 * (n - 1));
+  return lacing;
+}
+
+std::string page_of_size(std::size_t size, std::uint32_t serial, std::uint32_t sequence, std::uint32_t seed) {
+  return make_page(lacing_of_size(size), serial, sequence, seed);
+}
+
 std::string spoil_checksum(std::string page, int byte) {
   page[22 + static_cast<std::size_t>(byte)] = static_cast<char>(page[22 + static_cast<std::size_t>(byte)] ^ 0x5A);
   return page;
+}
+
+std::string spoil_checksum(std::string page, std::initializer_list<int> bytes) {
+  for (const int byte : bytes) page = spoil_checksum(page, byte);
+  return page;
+}
+
+std::string with_right_checksums(std::string file) {
+  for (const page_span& p : whole_pages(file)) put_le32(file, p.start + 22, right_crc(file, p.start, p.size));
+  return file;
 }
 
 std::uint32_t stored_crc(const std::string& file, std::size_t offset) {
