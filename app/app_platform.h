@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 // What each platform offers the shared code of the programs: the *_posix.cc
 // files on Linux, the *_windows.cc files on Windows, which CMake picks.
@@ -20,3 +24,26 @@ struct check_options;
 // nothing to empty.
 std::FILE* open_list_unemptied(const check_options& options, char* const argv[]);
 bool empty_list(std::FILE* file);
+
+// The folder walk (folder_walk.h): each platform reads its folders
+// (folder_walk_posix.cc, folder_walk_windows.cc) into the entries that
+// folder_walk.cc keeps sorted for both.
+
+struct folder_entry {
+  std::uint32_t name_at;  // in folder_entries::names
+  bool is_folder;
+};
+
+// The entries of one folder that the walk takes: its subfolders, and its
+// files with an Ogg file's extension.
+struct folder_entries {
+  std::string names;                  // each ended by a zero byte
+  std::vector<folder_entry> entries;  // sorted by name
+  std::size_t next = 0;               // the entry to walk next
+};
+
+// Adds the entry `name`, `size` bytes long.
+void add_entry(folder_entries* list, const char* name, std::size_t size, bool is_folder);
+// Sorts the entries by the bytes of their names.
+void sort_entries(folder_entries* list);
+bool dot_or_dot_dot(const char* name);

@@ -2,12 +2,8 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <cstdio>
-#include <deque>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "file_ptr.h"
 
@@ -28,41 +24,16 @@
 
 bool has_ogg_extension(const char* name, std::size_t size);
 
-#if !defined(_WIN32)
-struct folder_closer {
-  void operator()(void* folder) const;
-};
-#endif
-
-struct folder_entry {
-  std::uint32_t name_at;  // in folder_level::names
-  bool is_folder;
-};
-
-struct folder_level {
-#if defined(_WIN32)
-  std::size_t wide_size = 0;    // of folder_walk::wide at this folder
-  std::size_t listed_size = 0;  // of folder_walk::listed
-#else
-  std::unique_ptr<void, folder_closer> folder;  // the open folder (a DIR)
-  // The files from entry `next` on, opened ahead and asked of the system,
-  // up to the next folder; null where the open is left to the file's turn.
-  std::deque<file_ptr> ahead;
-#endif
-  std::string names;                  // each ended by a zero byte
-  std::vector<folder_entry> entries;  // sorted by name
-  std::size_t next = 0;               // the entry to walk next
-  std::size_t shown_size = 0;         // of folder_walk::shown at this folder
+// What the walk holds on the way down to the current file: each platform's
+// own (folder_walk_posix.cc, folder_walk_windows.cc).
+struct folder_walk_state;
+struct folder_walk_state_deleter {
+  void operator()(folder_walk_state* state) const;
 };
 
 struct folder_walk {
-  std::vector<folder_level> levels;  // from the named folder down
-  bool root_to_open = false;         // the named folder is yet to be read
-  std::string shown;                 // the name of the current file or folder, as it is printed
-#if defined(_WIN32)
-  std::wstring wide;   // the same, to open it by
-  std::string listed;  // the same in UTF-8
-#endif
+  std::string shown;  // the name of the current file or folder, as it is printed
+  std::unique_ptr<folder_walk_state, folder_walk_state_deleter> state;
 };
 
 // Begins a walk of argument `index` of the command line, `name`. False when
@@ -77,7 +48,7 @@ enum class folder_step {
 };
 
 // The next step of the walk; walk->shown names the file or folder it is
-// about (listed_name the file in UTF-8, for a list).
+// about (listed_name the file as a list takes it: on Windows in UTF-8).
 folder_step next_in_folder(folder_walk* walk, file_ptr* file);
 
 const std::string& listed_name(const folder_walk& walk);

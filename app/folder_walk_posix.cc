@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: MIT
+// The folder walk on Linux: each folder opened beneath its parent without
+// following a link, its entries read with what kind of file each is, and
+// the next files of a folder opened ahead and asked of the system.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <utility>
+#include <vector>
+
+#include "app_platform.h"
+#include "folder_walk.h"
+#include "open_file_posix.h"
+
+namespace {
+
+struct folder_closer {
+  void operator()(DIR* folder) const { closedir(folder); }
+};
+
+struct folder_level {
+  std::unique_ptr<DIR, folder_closer> folder;  // the open folder
+  // The files from entry `list.next` on, opened ahead and asked of the
+  // system, up to the next folder; null where the open is left to the
+  // file's turn.
+  std::deque<file_ptr> ahead;
+  folder_entries list;
+  std::size_t shown_size = 0;  // of folder_walk::shown at this folder
+};
+
+}  // namespace
+
+struct folder_walk_state {
+  std::vector<folder_level> levels;  // from the named folder down
+  bool root_to_open = false;         // the named folder is yet to be read
+};
+
+void folder_walk_state_deleter::operator()(folder_walk_state* state) const { delete state; }
+
+namespace {
+
+// `path` cut to `size`, followed by an entry's name: with a '/' between,
+// unless the path ends in one.
+void append_entry(std::string* path, std::size_t size, const char* name) {
+  path->resize(size);
+  if (!path->empty() && path->back() != '/') path->push_back('/');
+  path->append(name);
+}
+
+// Opens a folder to read its entries: `name` in the folder open as `parent`,
+// not through a symbolic link unless it is the named one (AT_FDCWD), and
+// keeping its access time where the user may.
+DIR* open_folder(int parent, const char* name) {
+  int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  if (parent != AT_FDCWD) flags |= O_NOFOLLOW;
+  int fd = openat(parent, name, flags | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = openat(parent, name, flags);
+  if (fd < 0) return nullptr;
+  DIR* const folder = fdopendir(fd);
+  if (folder == nullptr) close(fd);
+  return folder;
+}
+
+// What an entry is, for the walk: a folder to walk, a file to check, or
+// something to leave out.
+enum class entry_kind { folder, file, other };
+
+entry_kind kind_of(int folder, const dirent& entry, std::size_t size) {
+  unsigned char type = entry.d_type;
+  if (type == DT_UNKNOWN) {  // some file systems do not say: ask
+    struct stat status {};
+    if (fstatat(folder, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) return entry_kind::other;
+    type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : S_ISLNK(status.st_mode) ? DT_LNK : 0;
+  }
+  if (type == DT_DIR) return entry_kind::folder;
+  if ((type != DT_REG && type != DT_LNK) || !has_ogg_extension(entry.d_name, size)) return entry_kind::other;
+  if (type == DT_LNK) {
+    // A link to a regular file is a file; to anything else, or to nothing
+    // (dangling, or a loop of links), it is left out.
+    struct stat status {};
+    if (fstatat(folder, entry.d_name, &status, 0) != 0 || !S_ISREG(status.st_mode)) return entry_kind::other;
+  }
+  return entry_kind::file;
+}
+
+// The folder `name` in `parent` read into a new level at the bottom of the
+// walk; false when it cannot be opened or read.
+bool enter_folder(folder_walk* walk, int parent, const char* name) {
+  folder_level level;
+  level.folder.reset(open_folder(parent, name));
+  if (!level.folder) return false;
+  DIR* const folder = level.folder.get();
+  const int fd = dirfd(folder);
+  for (;;) {
+    errno = 0;
+    const dirent* const entry = readdir(folder);
+    if (entry == nullptr) break;
+    if (dot_or_dot_dot(entry->d_name)) continue;
+    const std::size_t size = std::strlen(entry->d_name);
+    const entry_kind kind = kind_of(fd, *entry, size);
+    if (kind != entry_kind::other) add_entry(&level.list, entry->d_name, size, kind == entry_kind::folder);
+  }
+  if (errno != 0) return false;
+  sort_entries(&level.list);
+  level.shown_size = walk->shown.size();
+  walk->state->levels.push_back(std::move(level));
+  return true;
+}
+
+// How many files are opened ahead, and how much of each is asked for: the
+// walk's own reads of a larger file bring the system's read-ahead.
+constexpr std::size_t files_ahead = 16;
+constexpr off_t bytes_ahead = off_t{1} << 20;
+
+// Opens the files after `level`'s current entry, up to files_ahead of them
+// and up to the next folder (so one folder at a time holds files open), and
+// asks the system to read them. A file that does not open now is opened
+// again at its turn, which tells why.
+void open_ahead(folder_level* level, int fd) {
+  const folder_entries& list = level->list;
+  for (std::size_t i = list.next + level->ahead.size();
+       i < list.entries.size() && level->ahead.size() < files_ahead && !list.entries[i].is_folder; ++i) {
+    file_ptr file(open_file_to_read_at(fd, list.names.data() + list.entries[i].name_at, true));
+    if (file) posix_fadvise(fileno(file.get()), 0, bytes_ahead, POSIX_FADV_WILLNEED);
+    level->ahead.push_back(std::move(file));
+  }
+}
+
+}  // namespace
+
+bool begin_folder_walk(folder_walk* walk, int /*index*/, const char* name) {
+  struct stat status {};
+  if (stat(name, &status) != 0 || !S_ISDIR(status.st_mode)) return false;
+  if (!walk->state) walk->state.reset(new folder_walk_state);
+  walk->state->levels.clear();
+  walk->shown = name;
+  walk->state->root_to_open = true;
+  return true;
+}
+
+folder_step next_in_folder(folder_walk* walk, file_ptr* file) {
+  folder_walk_state& state = *walk->state;
+  if (state.root_to_open) {
+    state.root_to_open = false;
+    if (!enter_folder(walk, AT_FDCWD, walk->shown.c_str())) return folder_step::unreadable;
+  }
+  while (!state.levels.empty()) {
+    folder_level& level = state.levels.back();
+    if (level.list.next == level.list.entries.size()) {
+      state.levels.pop_back();
+      continue;
+    }
+    const folder_entry entry = level.list.entries[level.list.next++];
+    const char* const name = level.list.names.data() + entry.name_at;
+    const int fd = dirfd(level.folder.get());
+    append_entry(&walk->shown, level.shown_size, name);
+    if (entry.is_folder) {
+      if (!enter_folder(walk, fd, name)) return folder_step::unreadable;
+      continue;
+    }
+    if (!level.ahead.empty()) {
+      *file = std::move(level.ahead.front());
+      level.ahead.pop_front();
+    }
+    open_ahead(&level, fd);
+    if (*file) return folder_step::file;
+    errno = 0;
+    file->reset(open_file_to_read_at(fd, name, true));
+    if (*file) return folder_step::file;
+    if (errno != 0) return folder_step::cannot_open;
+    // No longer a regular file: left out.
+  }
+  return folder_step::done;
+}
+
+const std::string& listed_name(const folder_walk& walk) { return walk.shown; }
