@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-// What each platform offers the shared code of the programs: the *_posix.cc
-// files on Linux, the *_windows.cc files on Windows, which CMake picks.
+// Between the shared code of the programs and each platform's: the
+// *_posix.cc files on Linux, the *_windows.cc files on Windows, which CMake
+// picks. What a platform offers the shared code, and, for the folder walk,
+// what the shared code offers the platforms' files.
 
 // Standard descriptors (surroundings_posix.cc, surroundings_windows.cc):
 // whether descriptor `fd` is open, and holding it on the null device.

@@ -25,6 +25,8 @@ struct folder_level {
 
 }  // namespace
 
+// Linux has its own (folder_walk_posix.cc); a build takes one of the two.
+// cppcheck-suppress ctuOneDefinitionRuleViolation
 struct folder_walk_state {
   std::vector<folder_level> levels;  // from the named folder down
   bool root_to_open = false;         // the named folder is yet to be read
