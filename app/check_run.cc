@@ -274,7 +274,7 @@ int end_checks(check_state* state) {
 }  // namespace
 
 int check_run(int argc, char* argv[]) {
-  check_state state;
+  check_state state{};
   // As in brendlum: no named file, nor the list, may become standard output
   // and take the report.
   if (!start_run(&state.run)) return cannot_read;

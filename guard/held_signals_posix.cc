@@ -44,6 +44,7 @@ void act_now(int signal) {
   sigset_t before;
   sigprocmask(SIG_UNBLOCK, &just_this, &before);  // it is blocked while its handler runs
   raise(signal);
+  // cppcheck-suppress unreachableCode ; raise() returns once a stopped program is continued
   sigprocmask(SIG_SETMASK, &before, nullptr);
   sigaction(signal, &mine, nullptr);
 }

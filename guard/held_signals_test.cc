@@ -38,6 +38,7 @@ outcome hold_and_send(int signal, bool continue_it) {
     hold_signals_during_stores(nullptr);
     begin_stores();
     raise(signal);
+    // cppcheck-suppress unreachableCode ; held back, raise() returns
     if (write(ends[1], "a", 1) != 1) _exit(3);
     end_stores();
     if (write(ends[1], "b", 1) != 1) _exit(3);
@@ -86,8 +87,10 @@ TEST(held_signals, an_ignored_signal_stays_ignored) {
     std::signal(SIGHUP, SIG_IGN);
     hold_signals_during_stores(nullptr);
     raise(SIGHUP);
+    // cppcheck-suppress unreachableCode ; ignored, raise() returns
     begin_stores();
     raise(SIGHUP);
+    // cppcheck-suppress unreachableCode ; ignored, raise() returns
     end_stores();
     _exit(0);
   }

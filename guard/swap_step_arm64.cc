@@ -62,5 +62,6 @@ bool swap_in_one_step(unsigned char* at, const unsigned char* expected, const un
       : [base] "r"(base), [mask_low] "r"(mask[0]), [mask_high] "r"(mask[1]), [old_low] "r"(old[0]),
         [old_high] "r"(old[1]), [wanted_low] "r"(wanted[0]), [wanted_high] "r"(wanted[1])
       : "memory", "cc");
+  // cppcheck-suppress knownConditionTrueFalse ; the assembly sets it
   return swapped != 0;
 }

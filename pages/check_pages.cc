@@ -230,9 +230,9 @@ mended mend_checked(walk& w, std::size_t count) {
   bool warn = false;
   if (w.guard.kind == guard_kind::none) {
     w.guard.file = r.file;
-    const read_span unwalked{buffers.writes[0].span.offset, buffers.writes[0].span.bytes,
-                             static_cast<std::size_t>(r.end - (buffers.writes[0].span.bytes - r.buffer))};
-    const file_outcome taken = take_file(&w.guard, unwalked);
+    const read_span from_first_wrong{buffers.writes[0].span.offset, buffers.writes[0].span.bytes,
+                                     static_cast<std::size_t>(r.end - (buffers.writes[0].span.bytes - r.buffer))};
+    const file_outcome taken = take_file(&w.guard, from_first_wrong);
     if (taken != file_outcome::done) return {page_of(0), ending_for(taken), false};
     warn = w.guard.remote;
   }

@@ -132,7 +132,7 @@ int report_error(std::FILE* out) {
   return out == failed_stream ? failed_errno : EIO;
 }
 
-void mute_report(std::FILE* out) {
+void mute_report(const std::FILE* out) {
   if (out == stdout) {
     output.muted = true;
     output.used = 0;  // dropped, never written

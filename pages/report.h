@@ -34,5 +34,5 @@ int report_error(std::FILE* out);
 // Writes nothing more to `out` (standard output or error), and drops what
 // it holds unwritten: it is one of the files the program walks, which its
 // report would destroy.
-void mute_report(std::FILE* out);
+void mute_report(const std::FILE* out);
 bool report_muted(const std::FILE* out);
