@@ -8,6 +8,9 @@ inline constexpr char banner_text[] =
     "brendlum.exe\n"
     "von den brendlum-Entwicklern (maintainers@users.noreply.c-seed-43e50b91.example)\n";
 
+// The usage text as the program has always printed it, its "dir" (for
+// "der") and colloquial "klappts" included: scripts and users know it by
+// these words, so they stay.
 inline constexpr char usage_text[] =
     "\nUntersucht und korrigiert die Pruefsummen dir Seiten(pages) einer Ogg-Datei.\n"
     "Um mehrere Dateien zu verarbeiten die Dateinamen hintereinander angeben.\n"
