@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <mutex>
+#include <random>
 #include <system_error>
 #include <vector>
 
@@ -17,7 +16,6 @@ namespace {
 
 // The directories this process made, removed when it ends.
 struct made_dirs {
-  std::mutex mutex;
   std::vector<std::string> paths;
   made_dirs() = default;
   made_dirs(const made_dirs&) = delete;
@@ -39,15 +37,20 @@ std::string make_temp_dir() {
   if (test != nullptr) name += std::string("_") + test->test_suite_name() + "_" + test->name();
   std::replace(name.begin(), name.end(), '/', '_');
   // A name of its own: test runs of other builds, or of other people, may
-  // run the same test at the same time.
-  std::string dir = (std::filesystem::path(testing::TempDir()) / (name + "_XXXXXX")).string();
-  if (mkdtemp(dir.data()) == nullptr) {
-    ADD_FAILURE() << "cannot make a directory " << dir;
-    return dir;
+  // run the same test at the same time. Making the directory fails when the
+  // name is taken.
+  static std::mt19937 pick(std::random_device{}());
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::string dir =
+        (std::filesystem::path(testing::TempDir()) / (name + "_" + std::to_string(pick() % 1000000))).string();
+    std::error_code error;
+    if (std::filesystem::create_directory(dir, error)) {
+      made.paths.push_back(dir);
+      return dir;
+    }
   }
-  const std::lock_guard lock(made.mutex);
-  made.paths.push_back(dir);
-  return dir;
+  ADD_FAILURE() << "cannot make a directory for " << name << " in " << testing::TempDir();
+  return testing::TempDir();
 }
 
 void write_file(const std::string& path, const std::string& bytes) {
@@ -63,6 +66,19 @@ std::string read_file(const std::string& path) {
 
 namespace {
 
+// A stream for a walk's report, read back afterwards.
+std::FILE* scratch_stream() {
+#ifdef _WIN32
+  // The C runtime's tmpfile() makes its file in the root folder of the
+  // drive, which a user may not write.
+  static const std::string dir = make_temp_dir();
+  static int made_files = 0;
+  return std::fopen((dir + "/report" + std::to_string(++made_files)).c_str(), "w+b");
+#else
+  return std::tmpfile();
+#endif
+}
+
 std::string text_of(std::FILE* out) {
   std::rewind(out);
   std::string text;
@@ -74,7 +90,7 @@ std::string text_of(std::FILE* out) {
 }  // namespace
 
 std::string walk_stream(std::FILE* file, bool (*walk)(std::FILE*, std::FILE*)) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::tmpfile(), std::fclose);
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(scratch_stream(), std::fclose);
   walk(file, out.get());
   return text_of(out.get());
 }
@@ -94,7 +110,7 @@ std::string look_at_file(const std::string& path, walk_result* result) {
     ADD_FAILURE() << "cannot open " << path;
     return {};
   }
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::tmpfile(), std::fclose);
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(scratch_stream(), std::fclose);
   const walk_result walked = walk_pages(file.get(), out.get(), walk_mode::look);
   if (result != nullptr) *result = walked;
   return text_of(out.get());

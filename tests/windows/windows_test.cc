@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: MIT
 // What the Windows build has of its own, run on Windows or under Wine: the
-// checksum kernels as MinGW compiles them, the run-time choice among them,
-// the way a named file is opened (long names, sharing) by brendlum and by
-// brendlum-check, and the programs started with a file held by another, with
-// no standard handles, or with standard output into a named file.
+// run-time choice among the checksum kernels as the compiler's own CPU
+// detection sees it, the way a named file is opened (long names, sharing) by
+// brendlum and by brendlum-check, and the programs started with a file held
+// by another, with no standard handles, or with standard output into a named
+// file. (The unit tests of crc/, pages/ and app/ run here too: see
+// CMakeLists.txt.)
+//
+//   windows_test [GoogleTest's options] [BRENDLUM_EXE [BRENDLUM_CHECK_EXE]]
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -24,58 +28,13 @@
 
 namespace {
 
-int checks_passed = 0;
-int checks_failed = 0;
-
-void check(bool ok, const std::string& what) {
-  if (ok) {
-    ++checks_passed;
-  } else {
-    ++checks_failed;
-    std::printf("FAILED: %s\n", what.c_str());
-  }
-}
-
-using crc_kernel = std::uint32_t (*)(std::uint32_t, const unsigned char*, std::size_t);
-
-// Every kernel this CPU can run against the byte-at-a-time definition, over
-// lengths across each kernel's block sizes, at many alignments within a
-// 64-byte register, continuing registers that are not zero.
-void kernels_agree_with_the_definition() {
-  struct kernel {
-    const char* name;
-    crc_kernel update;
-    bool available;
-  };
-  const kernel kernels[] = {
-    {"slice16", crc_update_slice16, true},
-    {"dispatched", crc_update, true},
-#if BRENDLUM_X86_KERNELS
-    {"pclmul", crc_update_pclmul, cpu_has_pclmul()},
-    {"vpclmul", crc_update_vpclmul, cpu_has_vpclmul()},
-#endif
-  };
-  std::mt19937 rng(7);
-  std::vector<unsigned char> bytes(2048 + 64);
-  for (unsigned char& b : bytes) b = static_cast<unsigned char>(rng());
-
-  for (const kernel& k : kernels) {
-    if (!k.available) continue;
-    int wrong = 0;
-    for (std::size_t size = 0; size <= 2048; size += size < 300 ? 1 : 61) {
-      for (std::size_t offset = 0; offset < 64; offset += size < 300 ? 13 : 1) {
-        const unsigned char* data = bytes.data() + offset;
-        const std::uint32_t start = static_cast<std::uint32_t>(size * 2654435761u);
-        if (k.update(start, data, size) != crc_update_bytewise(start, data, size)) ++wrong;
-      }
-    }
-    check(wrong == 0, std::string(k.name) + " kernel: " + std::to_string(wrong) + " wrong checksums");
-  }
-}
+// The programs under test, as main() finds them.
+std::string brendlum_exe;
+std::string check_exe;
 
 // The kernel in use is the fastest one the CPU and Windows allow, as the
 // compiler's own CPU detection sees them.
-void the_fastest_kernel_is_chosen() {
+TEST(crc_dispatch, the_kernel_is_the_fastest_the_compilers_own_cpu_detection_allows) {
 #if BRENDLUM_X86_KERNELS
   __builtin_cpu_init();
   const char* expected = "slice16";
@@ -85,8 +44,9 @@ void the_fastest_kernel_is_chosen() {
     expected = "vpclmul";
   }
   std::printf("kernel in use: %s\n", crc_kernel_name());
-  check(std::strcmp(crc_kernel_name(), expected) == 0,
-        std::string("kernel in use is ") + crc_kernel_name() + ", not " + expected);
+  EXPECT_STREQ(crc_kernel_name(), expected);
+#else
+  GTEST_SKIP() << "the portable kernel alone is built here";
 #endif
 }
 
@@ -115,10 +75,13 @@ DWORD open_error(const std::string& path, DWORD access, DWORD sharing) {
 
 std::wstring wide(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
 
+// A folder of the test's own, in the temporary folder.
 std::string temp_dir() {
   char base[MAX_PATH + 1];
   const DWORD n = GetTempPathA(sizeof base, base);
-  const std::string dir = std::string(base, n) + "brendlum_test_" + std::to_string(GetCurrentProcessId());
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  const std::string dir =
+      std::string(base, n) + "brendlum_" + test->name() + "_" + std::to_string(GetCurrentProcessId());
   CreateDirectoryA(dir.c_str(), nullptr);
   return dir;
 }
@@ -162,10 +125,28 @@ bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) !
 // narrow name here; opening by the wide command line is seen from outside.
 std::FILE* open_named(const std::string& path) { return open_file(1, path.c_str()); }
 
+// Each test in a folder of its own, which is the current directory while it
+// runs: relative names are relative to it.
+struct windows : testing::Test {
+  std::string here;
+  std::string dir;
+
+  void SetUp() override {
+    char current[MAX_PATH + 1];
+    here.assign(current, GetCurrentDirectoryA(sizeof current, current));
+    dir = temp_dir();
+    SetCurrentDirectoryA(dir.c_str());
+  }
+  void TearDown() override {
+    SetCurrentDirectoryA(here.c_str());
+    remove_tree(wide(dir));
+  }
+};
+
 // The long form of a name, beside the name as Windows resolves it (relative
 // names from `dir`, the current directory); names in one of the forms that
 // Windows takes as they stand are left alone.
-void names_take_the_long_form(const std::string& dir) {
+TEST_F(windows, names_take_the_long_form) {
   struct name_case {
     std::wstring name;
     std::wstring expected;
@@ -184,8 +165,8 @@ void names_take_the_long_form(const std::string& dir) {
   };
   for (const name_case& c : cases) {
     const std::wstring got = long_path(c.name);
-    check(got == c.expected,
-          "long form of " + std::string(c.name.begin(), c.name.end()) + " is " + std::string(got.begin(), got.end()));
+    EXPECT_TRUE(got == c.expected) << "long form of " + std::string(c.name.begin(), c.name.end()) + " is " +
+                                          std::string(got.begin(), got.end());
   }
 }
 
@@ -193,7 +174,7 @@ void names_take_the_long_form(const std::string& dir) {
 // is as long, relative (to `dir`, the current directory) and absolute, with
 // "." and ".." and forward slashes in them; each opens the file it names. A
 // name in the "\\?\" form is taken as it stands, unresolved.
-void long_names_open(const std::string& dir) {
+TEST_F(windows, long_names_open) {
   std::vector<std::string> levels;
   std::string relative;
   for (int level = 1; level <= 7; ++level) {
@@ -202,7 +183,7 @@ void long_names_open(const std::string& dir) {
     CreateDirectoryW((L"\\\\?\\" + wide(dir + "\\" + relative)).c_str(), nullptr);
   }
   relative += "track.ogg";
-  check(relative.size() > 300, "the relative name is past 300 characters");
+  EXPECT_TRUE(relative.size() > 300) << "the relative name is past 300 characters";
   const std::string absolute = dir + "\\" + relative;
   const std::string content = "OggS deep";
   {
@@ -210,9 +191,10 @@ void long_names_open(const std::string& dir) {
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     const handle_ptr file(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
     DWORD written = 0;
-    check(file && WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr) != 0 &&
-              written == content.size(),
-          "a file in the deep folder is made");
+    EXPECT_TRUE(file &&
+                WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr) != 0 &&
+                written == content.size())
+        << "a file in the deep folder is made";
   }
   std::string slashed = relative;
   for (char& c : slashed) c = c == '\\' ? '/' : c;
@@ -238,53 +220,54 @@ void long_names_open(const std::string& dir) {
     std::string bytes(content.size() + 1, '\0');
     const bool opened = file && std::fread(bytes.data(), 1, bytes.size(), file.get()) == content.size() &&
                         bytes.compare(0, content.size(), content) == 0;
-    check(opened == c.opens, (c.opens ? "does not open: " : "opens: ") + c.name);
+    EXPECT_TRUE(opened == c.opens) << (c.opens ? "does not open: " : "opens: ") + c.name;
   }
-  check(!exists(levels[0] + "\\missing.ogg"), "a missing file is not created");
-  check(long_path(wide(relative)) == L"\\\\?\\" + wide(absolute),
-        "the long form of a relative name past 300 characters");
+  EXPECT_TRUE(!exists(levels[0] + "\\missing.ogg")) << "a missing file is not created";
+  EXPECT_TRUE(long_path(wide(relative)) == L"\\\\?\\" + wide(absolute))
+      << "the long form of a relative name past 300 characters";
   remove_tree(wide(dir + "\\" + levels[0]));
 }
 
 // While the program holds a file, others may read it but not write it: no
 // checksum is computed from bytes that change under the walk, and nobody
 // cuts the file short meanwhile. Once it is closed, others may write again.
-void others_may_read_a_held_file_but_not_write_it(const std::string& dir) {
+TEST_F(windows, others_may_read_a_held_file_but_not_write_it) {
   const std::string path = dir + "\\held.ogg";
   write_file(path, "OggS\r\n\x1A");
   {
     const file_ptr file(open_named(path));
-    check(file != nullptr, "an existing file opens");
+    EXPECT_TRUE(file != nullptr) << "an existing file opens";
     if (!file) return;
 
     const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    check(open_error(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE) == 0,
-          "another program can read it, sharing it for writing");
-    check(open_error(path, GENERIC_WRITE, all) == ERROR_SHARING_VIOLATION, "another program cannot write it");
-    check(open_error(path, DELETE, all) == ERROR_SHARING_VIOLATION, "another program cannot delete or rename it");
+    EXPECT_TRUE(open_error(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE) == 0)
+        << "another program can read it, sharing it for writing";
+    EXPECT_TRUE(open_error(path, GENERIC_WRITE, all) == ERROR_SHARING_VIOLATION) << "another program cannot write it";
+    EXPECT_TRUE(open_error(path, DELETE, all) == ERROR_SHARING_VIOLATION)
+        << "another program cannot delete or rename it";
 
     // Binary: the bytes come as they are, with no line-break translation.
     char bytes[8] = {};
-    check(std::fread(bytes, 1, 8, file.get()) == 7 && std::memcmp(bytes, "OggS\r\n\x1A", 7) == 0,
-          "the stream reads the bytes untranslated");
+    EXPECT_TRUE(std::fread(bytes, 1, 8, file.get()) == 7 && std::memcmp(bytes, "OggS\r\n\x1A", 7) == 0)
+        << "the stream reads the bytes untranslated";
   }
-  check(open_error(path, GENERIC_WRITE, FILE_SHARE_READ) == 0, "once closed, another program can write it");
+  EXPECT_TRUE(open_error(path, GENERIC_WRITE, FILE_SHARE_READ) == 0) << "once closed, another program can write it";
   DeleteFileA(path.c_str());
 }
 
 // A file that another program holds open for writing is not opened, even
 // when that program lets others write it too; a file held for reading is.
-void a_file_held_for_writing_is_not_opened(const std::string& dir) {
+TEST_F(windows, a_file_held_for_writing_is_not_opened) {
   const std::string path = dir + "\\written.ogg";
   write_file(path, "OggS");
   const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   {
     const handle_ptr writer(open_handle(path, GENERIC_WRITE, all));
-    check(file_ptr(open_named(path)) == nullptr, "a file held for writing is not opened");
+    EXPECT_TRUE(file_ptr(open_named(path)) == nullptr) << "a file held for writing is not opened";
   }
   {
     const handle_ptr reader(open_handle(path, GENERIC_READ, all));
-    check(file_ptr(open_named(path)) != nullptr, "a file held for reading is opened");
+    EXPECT_TRUE(file_ptr(open_named(path)) != nullptr) << "a file held for reading is opened";
   }
   DeleteFileA(path.c_str());
 }
@@ -292,37 +275,38 @@ void a_file_held_for_writing_is_not_opened(const std::string& dir) {
 // brendlum-check opens a file for reading alone and shares it for everything:
 // a file that another program holds open for writing opens, and while it is
 // open others may write, rename and delete it.
-void a_file_to_check_is_kept_from_nobody(const std::string& dir) {
+TEST_F(windows, a_file_to_check_is_kept_from_nobody) {
   const std::string path = dir + "\\checked.ogg";
   write_file(path, "OggS\r\n\x1A");
   const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   {
     const handle_ptr writer(open_handle(path, GENERIC_WRITE, all));
     const file_ptr file(open_file_to_read(1, path.c_str()));
-    check(file != nullptr, "a file held for writing opens to be checked");
+    EXPECT_TRUE(file != nullptr) << "a file held for writing opens to be checked";
     if (!file) return;
-    check(open_error(path, GENERIC_WRITE, all) == 0, "another program can write a file being checked");
-    check(open_error(path, DELETE, all) == 0, "another program can delete or rename a file being checked");
+    EXPECT_TRUE(open_error(path, GENERIC_WRITE, all) == 0) << "another program can write a file being checked";
+    EXPECT_TRUE(open_error(path, DELETE, all) == 0) << "another program can delete or rename a file being checked";
     char bytes[8] = {};
-    check(std::fread(bytes, 1, 8, file.get()) == 7 && std::memcmp(bytes, "OggS\r\n\x1A", 7) == 0,
-          "the stream to check reads the bytes untranslated");
+    EXPECT_TRUE(std::fread(bytes, 1, 8, file.get()) == 7 && std::memcmp(bytes, "OggS\r\n\x1A", 7) == 0)
+        << "the stream to check reads the bytes untranslated";
   }
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
-  check(file_ptr(open_file_to_read(1, path.c_str())) != nullptr, "a read-only file opens to be checked");
+  EXPECT_TRUE(file_ptr(open_file_to_read(1, path.c_str())) != nullptr) << "a read-only file opens to be checked";
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   DeleteFileA(path.c_str());
   const std::string missing = dir + "\\missing.ogg";
-  check(file_ptr(open_file_to_read(1, missing.c_str())) == nullptr && !exists(missing),
-        "a missing file is neither opened to be checked nor created");
-  check(file_ptr(open_file_to_read(1, dir.c_str())) == nullptr, "a directory is not opened to be checked");
+  EXPECT_TRUE(file_ptr(open_file_to_read(1, missing.c_str())) == nullptr && !exists(missing))
+      << "a missing file is neither opened to be checked nor created";
+  EXPECT_TRUE(file_ptr(open_file_to_read(1, dir.c_str())) == nullptr) << "a directory is not opened to be checked";
 }
 
 // A name that is no file to rewrite gives no stream, and nothing is created.
 // (A read-only file is refused too, but not under Wine run as root.)
-void what_cannot_be_rewritten_is_not_opened(const std::string& dir) {
+TEST_F(windows, what_cannot_be_rewritten_is_not_opened) {
   const std::string missing = dir + "\\missing.ogg";
-  check(file_ptr(open_named(missing)) == nullptr && !exists(missing), "a missing file is neither opened nor created");
-  check(file_ptr(open_named(dir)) == nullptr, "a directory is not opened");
+  EXPECT_TRUE(file_ptr(open_named(missing)) == nullptr && !exists(missing))
+      << "a missing file is neither opened nor created";
+  EXPECT_TRUE(file_ptr(open_named(dir)) == nullptr) << "a directory is not opened";
 }
 
 // Runs brendlum.exe in `dir` with the arguments `args` and the standard
@@ -359,7 +343,9 @@ std::string crlf(const std::string& text) {
 
 // The program, given a file that another program holds open for writing,
 // says it cannot open it, leaves it as it is and goes on to the next file.
-void the_program_leaves_a_file_held_for_writing_alone(const std::string& exe, const std::string& dir) {
+TEST_F(windows, the_program_leaves_a_file_held_for_writing_alone) {
+  const std::string& exe = brendlum_exe;
+  ASSERT_TRUE(exists(exe)) << "no brendlum.exe at " << exe;
   const std::string good = make_page({100, 3}, 1, 0, 1);
   const std::string right = make_page({255, 40}, 1, 1, 2);
   const std::string wrong = spoil_checksum(right, 3);
@@ -376,13 +362,13 @@ void the_program_leaves_a_file_held_for_writing_alone(const std::string& exe, co
     const handle_ptr out(out_handle == INVALID_HANDLE_VALUE ? nullptr : out_handle);
     code = run_brendlum(exe, dir, "held.ogg free.ogg", nullptr, out.get(), out.get());
   }
-  check(code == 0, "brendlum.exe ran and exited with 0, not " + std::to_string(code));
+  EXPECT_TRUE(code == 0) << "brendlum.exe ran and exited with 0, not " + std::to_string(code);
   const std::string expected =
       crlf(banner + cannot_open("held.ogg") + examining("free.ogg") + ok(1, good) + corrected(2, wrong, right));
   const std::string printed = read_file(out_path);
-  check(printed == expected, "brendlum.exe printed:\n" + printed);
-  check(read_file(dir + "\\held.ogg") == good + wrong, "the file held for writing was left alone");
-  check(read_file(dir + "\\free.ogg") == good + right, "the next file was corrected");
+  EXPECT_TRUE(printed == expected) << "brendlum.exe printed:\n" + printed;
+  EXPECT_TRUE(read_file(dir + "\\held.ogg") == good + wrong) << "the file held for writing was left alone";
+  EXPECT_TRUE(read_file(dir + "\\free.ogg") == good + right) << "the next file was corrected";
 
   // With its standard output appended to the held file, as cmd does for
   // `brendlum.exe held.ogg >> held.ogg`: not even "Kann ... nicht öffnen!"
@@ -394,8 +380,9 @@ void the_program_leaves_a_file_held_for_writing_alone(const std::string& exe, co
     const handle_ptr out(append == INVALID_HANDLE_VALUE ? nullptr : append);
     code = run_brendlum(exe, dir, "held.ogg", nullptr, out.get(), nullptr);
   }
-  check(code == 1, "brendlum.exe with its output into the named file exited with 1, not " + std::to_string(code));
-  check(read_file(dir + "\\held.ogg") == good + wrong, "the report went into the named file");
+  EXPECT_TRUE(code == 1) << "brendlum.exe with its output into the named file exited with 1, not " +
+                                std::to_string(code);
+  EXPECT_TRUE(read_file(dir + "\\held.ogg") == good + wrong) << "the report went into the named file";
   DeleteFileA((dir + "\\held.ogg").c_str());
   DeleteFileA((dir + "\\free.ogg").c_str());
   DeleteFileA(out_path.c_str());
@@ -406,7 +393,9 @@ void the_program_leaves_a_file_held_for_writing_alone(const std::string& exe, co
 // descriptors 0 to 2 as taken even then, with no handle behind them, and the
 // program holds them on NUL, so a named file never gets one of them. The
 // report is lost, so the run ends with status 1.
-void closed_standard_handles_never_reach_a_named_file(const std::string& exe, const std::string& dir) {
+TEST_F(windows, closed_standard_handles_never_reach_a_named_file) {
+  const std::string& exe = brendlum_exe;
+  ASSERT_TRUE(exists(exe)) << "no brendlum.exe at " << exe;
   const std::string good = make_page({100, 3}, 1, 0, 1);
   const std::string right = make_page({255, 40}, 1, 1, 2);
   const std::string wrong = spoil_checksum(right, 0);
@@ -416,8 +405,8 @@ void closed_standard_handles_never_reach_a_named_file(const std::string& exe, co
     const std::string path = dir + "\\wrong.ogg";
     write_file(path, good + wrong);
     const long code = run_brendlum(exe, dir, "wrong.ogg", none, none, none);
-    check(code == 1, what + ": brendlum.exe ran and exited with 1, not " + std::to_string(code));
-    check(read_file(path) == good + right, what + ": the file holds only its pages, corrected");
+    EXPECT_TRUE(code == 1) << what + ": brendlum.exe ran and exited with 1, not " + std::to_string(code);
+    EXPECT_TRUE(read_file(path) == good + right) << what + ": the file holds only its pages, corrected";
     DeleteFileA(path.c_str());
   }
 }
@@ -426,7 +415,8 @@ void closed_standard_handles_never_reach_a_named_file(const std::string& exe, co
 // writing, checks it and leaves it as it is. With its standard output
 // appended to one of the named files (`>>named.ogg`), it writes not a byte
 // there and ends with status 2.
-void the_checker_reads_a_file_held_for_writing(const std::string& check_exe, const std::string& dir) {
+TEST_F(windows, the_checker_reads_a_file_held_for_writing) {
+  ASSERT_TRUE(exists(check_exe)) << "no brendlum-check.exe at " << check_exe;
   const std::string good = make_page({100, 3}, 1, 0, 1);
   const std::string right = make_page({255, 40}, 1, 1, 2);
   const std::string wrong = spoil_checksum(right, 3);
@@ -442,11 +432,11 @@ void the_checker_reads_a_file_held_for_writing(const std::string& check_exe, con
     const handle_ptr out(out_handle == INVALID_HANDLE_VALUE ? nullptr : out_handle);
     code = run_brendlum(check_exe, dir, "held.ogg", nullptr, out.get(), out.get());
   }
-  check(code == 1, "brendlum-check.exe ran and exited with 1, not " + std::to_string(code));
+  EXPECT_TRUE(code == 1) << "brendlum-check.exe ran and exited with 1, not " + std::to_string(code);
   const std::string printed = read_file(out_path);
-  check(printed == crlf(examining("held.ogg") + should_be(2, wrong, right) + closing("held.ogg", 2, 1)),
-        "brendlum-check.exe printed:\n" + printed);
-  check(read_file(dir + "\\held.ogg") == good + wrong, "the file held for writing was left as it was");
+  EXPECT_TRUE(printed == crlf(examining("held.ogg") + should_be(2, wrong, right) + closing("held.ogg", 2, 1)))
+      << "brendlum-check.exe printed:\n" + printed;
+  EXPECT_TRUE(read_file(dir + "\\held.ogg") == good + wrong) << "the file held for writing was left as it was";
 
   {
     const HANDLE append = CreateFileA((dir + "\\held.ogg").c_str(), FILE_APPEND_DATA, all, &inheritable, OPEN_EXISTING,
@@ -454,8 +444,9 @@ void the_checker_reads_a_file_held_for_writing(const std::string& check_exe, con
     const handle_ptr out(append == INVALID_HANDLE_VALUE ? nullptr : append);
     code = run_brendlum(check_exe, dir, "held.ogg", nullptr, out.get(), nullptr);
   }
-  check(code == 2, "brendlum-check.exe with its output into the named file exited with 2, not " + std::to_string(code));
-  check(read_file(dir + "\\held.ogg") == good + wrong, "the report went into the named file");
+  EXPECT_TRUE(code == 2) << "brendlum-check.exe with its output into the named file exited with 2, not " +
+                                std::to_string(code);
+  EXPECT_TRUE(read_file(dir + "\\held.ogg") == good + wrong) << "the report went into the named file";
   DeleteFileA((dir + "\\held.ogg").c_str());
   DeleteFileA(out_path.c_str());
 }
@@ -481,33 +472,11 @@ std::string program_path(const char* named, const char* program) {
 
 }  // namespace
 
-// windows_test [BRENDLUM_EXE [BRENDLUM_CHECK_EXE]]
+// windows_test [GoogleTest's options] [BRENDLUM_EXE [BRENDLUM_CHECK_EXE]]
 int main(int argc, char* argv[]) {
-  kernels_agree_with_the_definition();
-  the_fastest_kernel_is_chosen();
-  // Before the current directory moves.
-  const std::string exe = program_path(argc > 1 ? argv[1] : nullptr, "brendlum.exe");
-  const std::string check_exe = program_path(argc > 2 ? argv[2] : nullptr, "brendlum-check.exe");
-  char here[MAX_PATH + 1];
-  const DWORD here_size = GetCurrentDirectoryA(sizeof here, here);
-  // Relative names below are relative to this directory.
-  const std::string dir = temp_dir();
-  SetCurrentDirectoryA(dir.c_str());
-  names_take_the_long_form(dir);
-  long_names_open(dir);
-  others_may_read_a_held_file_but_not_write_it(dir);
-  a_file_held_for_writing_is_not_opened(dir);
-  what_cannot_be_rewritten_is_not_opened(dir);
-  a_file_to_check_is_kept_from_nobody(dir);
-  check(exists(exe), "brendlum.exe is at " + exe);
-  if (exists(exe)) {
-    the_program_leaves_a_file_held_for_writing_alone(exe, dir);
-    closed_standard_handles_never_reach_a_named_file(exe, dir);
-  }
-  check(exists(check_exe), "brendlum-check.exe is at " + check_exe);
-  if (exists(check_exe)) the_checker_reads_a_file_held_for_writing(check_exe, dir);
-  SetCurrentDirectoryA(std::string(here, here_size).c_str());
-  remove_tree(wide(dir));
-  std::printf("%d passed, %d failed\n", checks_passed, checks_failed);
-  return checks_failed == 0 ? 0 : 1;
+  testing::InitGoogleTest(&argc, argv);
+  // Before any test moves the current directory.
+  brendlum_exe = program_path(argc > 1 ? argv[1] : nullptr, "brendlum.exe");
+  check_exe = program_path(argc > 2 ? argv[2] : nullptr, "brendlum-check.exe");
+  return RUN_ALL_TESTS();
 }
