@@ -6,7 +6,8 @@
 
 std::vector<walk_case> walk_cases() {
   const std::string a = make_page({10, 20}, 1, 0, 1);
-  const std::string b = make_page({255, 255, 3}, 1, 1, 2);
+  // Audio or video: brendlum-check's hint for it when wrong says so.
+  const std::string b = make_page({255, 255, 3}, 1, 1, 2, 44100);
   const std::string c = make_page({}, 2, 0, 3);  // n = 0: 27 bytes
   const std::string d = make_page({0, 0, 0}, 2, 1, 4);
   const std::string big = make_page(std::vector<int>(255, 255), 3, 5, 5);
