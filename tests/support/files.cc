@@ -41,7 +41,7 @@ std::string make_temp_dir() {
   // name is taken.
   static std::mt19937 pick(std::random_device{}());
   for (int tries = 0; tries < 100; ++tries) {
-    const std::string dir =
+    std::string dir =
         (std::filesystem::path(testing::TempDir()) / (name + "_" + std::to_string(pick() % 1000000))).string();
     std::error_code error;
     if (std::filesystem::create_directory(dir, error)) {
