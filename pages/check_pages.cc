@@ -70,7 +70,6 @@ struct checked_page {
   std::uint32_t size;
   std::uint32_t stored;    // the checksum it carries
   std::uint32_t computed;  // the one it should carry
-  bool headers_only;       // its granule position is 0
 };
 
 // What one walk holds: the pages read, the lines not yet printed, and the
@@ -185,16 +184,20 @@ std::size_t check_in_hand(const walk& w, std::size_t first_size, std::size_t mos
   std::size_t size = first_size;
   do {
     const unsigned char* const page = r.buffer + at;
-    const bool headers_only =
-        std::all_of(page + page_granule_offset, page + page_granule_offset + 8, [](unsigned char b) { return b == 0; });
     buffers.checked[count++] = {static_cast<std::uint32_t>(size), load_le32(page + page_crc_offset),
-                                page_checksum(page, size), headers_only};
+                                page_checksum(page, size)};
     at += size;
   } while (count < most && (size = size_in_hand(r.buffer + at, r.end - at)) != 0);
   return count;
 }
 
 bool is_wrong(const checked_page& page) { return page.stored != page.computed; }
+
+// A page of stream headers alone has the granule position 0.
+bool holds_headers_only(const unsigned char* page) {
+  return std::all_of(page + page_granule_offset, page + page_granule_offset + 8,
+                     [](unsigned char b) { return b == 0; });
+}
 
 // How far the mend step got: the pages its lines cover, and how the walk
 // ends after them, if it does (at the page after them).
@@ -247,7 +250,8 @@ mended mend_checked(walk& w, std::size_t count) {
 // them; in a walk that ends after them, the page after them is counted too.
 void report_checked(walk& w, const mended& done) {
   std::size_t write = 0;
-  for (std::size_t i = 0; i < done.pages; ++i, ++w.page_number) {
+  const unsigned char* bytes = current(w.pages);
+  for (std::size_t i = 0; i < done.pages; bytes += buffers.checked[i++].size, ++w.page_number) {
     const checked_page& page = buffers.checked[i];
     ++w.result.pages_checked;
     if (!is_wrong(page)) {
@@ -259,7 +263,7 @@ void report_checked(walk& w, const mended& done) {
     ++w.result.pages_wrong;
     if (w.mode == walk_mode::look) {
       w.line = put_checksums(put_page_number(w.line, w.page_number), page.stored, should_be_between, page.computed);
-      w.line = put(put(w.line, page.headers_only ? header_page_hint : data_page_hint), "\n");
+      w.line = put(put(w.line, holds_headers_only(bytes) ? header_page_hint : data_page_hint), "\n");
       continue;
     }
     if (write == 0 && done.warn) w.line = put(w.line, remote_text);

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include <cstring>
+
 #include "crc.h"
 #include "page_view.h"
 
@@ -21,9 +23,10 @@ void write_page_crc(page_view* page) {
 }
 
 std::uint32_t page_checksum(const unsigned char* page, std::size_t size) {
-  constexpr unsigned char zeros[4] = {0, 0, 0, 0};
+  // The first 26 bytes with the checksum's four as zeros, then the rest.
   constexpr auto after_crc = static_cast<std::size_t>(page_crc_offset) + 4;
-  std::uint32_t crc = crc_update(0, page, page_crc_offset);
-  crc = crc_update(crc, zeros, 4);
-  return crc_update(crc, page + after_crc, size - after_crc);
+  unsigned char head[after_crc];
+  std::memcpy(head, page, page_crc_offset);
+  std::memset(head + page_crc_offset, 0, 4);
+  return crc_update(crc_update(0, head, after_crc), page + after_crc, size - after_crc);
 }
