@@ -27,6 +27,8 @@ if(brendlum_wine)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${brendlum_wine})
 endif()
 
-# The GoogleTest suites are not cross-built: they run natively here and drive
-# brendlum.exe under Wine. The Windows build has its own small test instead.
+# The suites of the built programs are not cross-built: they run natively here
+# and drive brendlum.exe under Wine. The Windows build has its own tests
+# (tests/windows): the unit tests that make sense on Windows, and the Windows
+# parts, with GoogleTest built from its sources.
 set(BRENDLUM_TESTS OFF CACHE BOOL "Build the tests")
