@@ -22,10 +22,14 @@ char* put_number(char* at, std::uint64_t number) {
 
 }  // namespace
 
+bool progress_due(const progress_state& state, std::int64_t now_ms) {
+  return now_ms - state.started_ms > progress_delay_ms &&
+         (state.shown_width == 0 || now_ms - state.shown_ms >= progress_interval_ms);
+}
+
 std::size_t progress_update(progress_state* state, const progress_counts& counts, std::int64_t now_ms, char* text) {
+  if (!progress_due(*state, now_ms)) return 0;
   const std::int64_t elapsed = now_ms - state->started_ms;
-  if (elapsed <= progress_delay_ms) return 0;
-  if (state->shown_width > 0 && now_ms - state->shown_ms < progress_interval_ms) return 0;
   char* at = put(text, "\r");
   char* const line = at;
   at = put(put_number(at, counts.files), counts.files == 1 ? " Datei geprueft, " : " Dateien geprueft, ");

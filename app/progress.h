@@ -27,6 +27,10 @@ inline constexpr std::int64_t progress_interval_ms = 250;
 // Room for the longest text progress_update or progress_clear give.
 inline constexpr std::size_t progress_text_size = 256;
 
+// Whether a line is due at `now_ms`: more than progress_delay_ms from the
+// start, and progress_interval_ms or more after the line before.
+bool progress_due(const progress_state& state, std::int64_t now_ms);
+
 // The bytes to write to the terminal at `now_ms` for `counts` (into `text`,
 // which holds progress_text_size), or 0 when the line is not due: before
 // progress_delay_ms from the start, or within progress_interval_ms of the
@@ -44,6 +48,12 @@ struct progress_terminal {
   bool shares_report;  // standard output goes to that terminal too
 };
 progress_terminal find_progress_terminal();
+
+// Whether the run is in the terminal's foreground. A run sent to the
+// background (`&`, Ctrl-Z and `bg`) writes no line and clears none, so that
+// nothing crosses what the user types at the prompt, and a terminal set to
+// stop background writers (`stty tostop`) does not stop the run for it.
+bool progress_in_foreground();
 
 // A steady clock, in milliseconds from an arbitrary start.
 std::int64_t now_ms();

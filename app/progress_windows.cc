@@ -12,3 +12,6 @@ progress_terminal find_progress_terminal() {
   const bool shown = GetConsoleMode(error, &mode) != 0;
   return {shown, shown && GetConsoleMode(output, &mode) != 0};
 }
+
+// A console has no background jobs.
+bool progress_in_foreground() { return true; }

@@ -338,8 +338,13 @@ struct terminal_run {
 // read for the first `hold_ms`, so the run waits on them and goes on for
 // longer than that.
 terminal_run run_on_terminal(const std::vector<std::string>& args, const std::string& dir, bool report_to_terminal,
-                             bool error_to_terminal, int hold_ms) {
+                             bool error_to_terminal, int hold_ms, bool in_background = false) {
   launch how = brendlum_check(args, dir);
+  if (in_background) {
+    // A job of a shell with job control, in a process group of its own that
+    // is not the terminal's foreground.
+    how.command.insert(how.command.begin(), {"/bin/sh", "-mc", "\"$0\" \"$@\" & wait $!"});
+  }
   how.terminal = true;
   how.in = to::closed;
   how.out = report_to_terminal ? to::terminal : to::pipe;
@@ -375,7 +380,8 @@ progress_seen progress_in(const std::string& text) {
 
 // A folder of many files, run for more than a second: on a terminal, the
 // progress line, blanked at the end, and before each report line when the
-// report goes to the same terminal; with standard error on a pipe, nothing.
+// report goes to the same terminal; with standard error on a pipe, or in
+// the background, nothing.
 TEST(check_folders, the_progress_line_shows_on_a_terminal_alone) {
   if (!checker_is_built_here()) GTEST_SKIP() << "terminals are the Linux program's";
   int master = -1;
@@ -417,6 +423,13 @@ TEST(check_folders, the_progress_line_shows_on_a_terminal_alone) {
   EXPECT_NE(ran.terminal.find(ends), std::string::npos);
   EXPECT_TRUE(progress_in(ran.terminal).lines.empty());
   EXPECT_EQ(ran.terminal.find("MB/s"), std::string::npos);
+
+  // Sent to the background: nothing on the terminal, and the run goes on to
+  // its end.
+  ran = run_on_terminal({"Music"}, dir, false, true, 1300, true);
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_NE(ran.report.find(ends), std::string::npos);
+  EXPECT_EQ(ran.terminal.find("MB/s"), std::string::npos) << ran.terminal;
 }
 
 // The messages' "ö" and "ü" as the user's locale has them; a name is
