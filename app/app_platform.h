@@ -23,8 +23,11 @@ struct check_options;
 // writing as it is, created where it is missing (null when it cannot be,
 // errno says why); and emptied once it is known to be none of the named
 // files (false when it cannot be, errno says why). A pipe or a device has
-// nothing to empty.
+// nothing to empty. Before that, the file opened as `list` is opened again
+// for reading when it is a regular file, to see what it holds (null for a
+// pipe or a device, or when it cannot be read).
 std::FILE* open_list_unemptied(const check_options& options, char* const argv[]);
+std::FILE* open_list_to_read(const check_options& options, char* const argv[], std::FILE* list);
 bool empty_list(std::FILE* file);
 
 // The folder walk (folder_walk.h): each platform reads its folders

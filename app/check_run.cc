@@ -249,17 +249,20 @@ int answer(check_state* state, const check_options& options) {
 bool open_list(check_state* state, const check_options& options, char* argv[]) {
   if (options.list == nullptr) return true;
   state->list_name = options.list;
-  switch (open_mend_list(options, argv, &state->list)) {
+  const list_opening opening = open_mend_list(options, argv, &state->list);
+  switch (opening) {
     case list_opening::opened:
       return true;
     case list_opening::failed:
       tell_list_failure(state, errno);
       return false;
     case list_opening::is_named:
+    case list_opening::is_ogg_file:
       break;
   }
   char line[1024];
-  std::snprintf(line, sizeof line, list_is_named_format, options.list);
+  std::snprintf(line, sizeof line, opening == list_opening::is_named ? list_is_named_format : list_is_ogg_file_format,
+                options.list);
   tell_once(state, line);
   return false;
 }

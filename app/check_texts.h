@@ -58,6 +58,8 @@ inline constexpr char wrong_pages_after[] = " falsche Seiten insgesamt\n";
 inline constexpr char cannot_write_list_format[] = "Kann Liste \"%s\" nicht schreiben (%s)!\n";
 inline constexpr char list_is_named_format[] =
     "Die Liste \"%s\" ist eine der genannten Dateien und wird nicht geschrieben! Pruefung abgebrochen.\n";
+inline constexpr char list_is_ogg_file_format[] =
+    "Die Liste \"%s\" ist eine Ogg-Datei und wird nicht ueberschrieben! Pruefung abgebrochen.\n";
 
 // printf format, on standard error; the argument is the system's reason.
 inline constexpr char check_report_lost_format[] = "Fehler beim Schreiben der Ausgabe (%s)! Pruefung abgebrochen.\n";

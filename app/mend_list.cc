@@ -2,9 +2,25 @@
 #include "mend_list.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "app_platform.h"
 #include "identity.h"
+
+namespace {
+
+// Whether the list's file begins with an Ogg page's capture pattern: then
+// it is somebody's Ogg file (`-l a.ogg b.ogg` takes a.ogg for the list, and
+// so does a list named inside a walked folder), never a list this program
+// wrote, and emptying it would destroy it.
+bool holds_ogg_file(const check_options& options, char* const argv[], const mend_list& list) {
+  const file_ptr reading(open_list_to_read(options, argv, list.file.get()));
+  if (!reading || !same_file(identity_of_open(reading.get()), list.identity)) return false;
+  char start[4];
+  return std::fread(start, 1, sizeof start, reading.get()) == sizeof start && std::memcmp(start, "OggS", 4) == 0;
+}
+
+}  // namespace
 
 list_opening open_mend_list(const check_options& options, char* const argv[], mend_list* list) {
   list->file.reset(open_list_unemptied(options, argv));
@@ -15,6 +31,10 @@ list_opening open_mend_list(const check_options& options, char* const argv[], me
       list->file.reset();
       return list_opening::is_named;
     }
+  }
+  if (holds_ogg_file(options, argv, *list)) {
+    list->file.reset();
+    return list_opening::is_ogg_file;
   }
   if (!empty_list(list->file.get())) {
     list->file.reset();

@@ -12,8 +12,9 @@
 // The list of files to mend (--list=FILE): the name of each file with a
 // wrong page, each followed by a zero byte, for `xargs -0 -r brendlum
 // <FILE`. The list is never one of the files checked: it is opened without
-// being emptied, refused when it is one of the named files, and only then
-// emptied; a list found in a walked folder is passed over. Names go into
+// being emptied, refused when it is one of the named files or begins with
+// an Ogg page (somebody's Ogg file, which emptying would destroy), and only
+// then emptied; a list found in a walked folder is passed over. Names go into
 // it as the program got them; on Windows in UTF-8.
 
 struct mend_list {
@@ -23,8 +24,9 @@ struct mend_list {
 
 enum class list_opening {
   opened,
-  failed,    // it cannot be opened or emptied: errno says why
-  is_named,  // it is one of the named files, and is left as it was
+  failed,       // it cannot be opened or emptied: errno says why
+  is_named,     // it is one of the named files, and is left as it was
+  is_ogg_file,  // it begins with an Ogg page, and is left as it was
 };
 
 list_opening open_mend_list(const check_options& options, char* const argv[], mend_list* list);

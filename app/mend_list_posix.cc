@@ -16,6 +16,16 @@ std::FILE* open_list_unemptied(const check_options& options, char* const /*argv*
   return file;
 }
 
+std::FILE* open_list_to_read(const check_options& options, char* const /*argv*/[], std::FILE* list) {
+  struct stat status {};
+  if (fstat(fileno(list), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
+  const int fd = open(options.list, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  std::FILE* const file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
 bool empty_list(std::FILE* file) {
   struct stat status {};
   if (fstat(fileno(file), &status) != 0) return false;

@@ -32,6 +32,23 @@ std::FILE* open_list_unemptied(const check_options& options, char* const argv[])
   return file;
 }
 
+std::FILE* open_list_to_read(const check_options& options, char* const argv[], std::FILE* list) {
+  if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(list)))) != FILE_TYPE_DISK) return nullptr;
+  const std::wstring path = argument_path(options.list_index, argv[options.list_index]).substr(options.list_offset);
+  const HANDLE handle =
+      CreateFileW(long_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (fd == -1) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  std::FILE* const file = _fdopen(fd, "rb");
+  if (file == nullptr) _close(fd);
+  return file;
+}
+
 bool empty_list(std::FILE* file) {
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
   if (GetFileType(handle) != FILE_TYPE_DISK) return true;  // a pipe, a device: nothing to empty

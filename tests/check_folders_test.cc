@@ -235,26 +235,32 @@ TEST(check_folders, options_in_the_usual_form) {
 }
 
 // The list is never one of the files checked: named (also by another name),
-// it is refused before a byte of it changes; in a walked folder it is passed
-// over. A list that cannot be opened or written ends the run with status 2.
+// or an Ogg file (`-l a.ogg` before the names, or in a walked folder), it is
+// refused before a byte of it changes; one the walk comes upon in a folder
+// is passed over. A list that cannot be opened or written ends the run with
+// status 2.
 TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
   const std::string dir = make_temp_dir();
   const std::string wrong = right_page(1) + wrong_page(2);
   write_file(dir + "/a.ogg", wrong);
   std::filesystem::create_directory(dir + "/Music");
   write_file(dir + "/Music/b.ogg", wrong);
-  write_file(dir + "/Music/list.ogg", wrong);  // the list, where the walk would find it
+  write_file(dir + "/Music/song.ogg", wrong);  // an Ogg file taken for the list
   const bool links = !windows_checker();
   if (links) std::filesystem::create_hard_link(dir + "/a.ogg", dir + "/hard.ogg");
   const auto refused = [](const std::string& list) {
     return "Die Liste \"" + list +
            "\" ist eine der genannten Dateien und wird nicht geschrieben! Pruefung abgebrochen.\n";
   };
+  const auto ogg_file = [](const std::string& list) {
+    return "Die Liste \"" + list + "\" ist eine Ogg-Datei und wird nicht ueberschrieben! Pruefung abgebrochen.\n";
+  };
   const auto cannot_write = [](const std::string& list, int error) {
     return "Kann Liste \"" + list + "\" nicht schreiben (" + std::strerror(error) + ")!\n";
   };
   std::size_t pages = 0;
   const std::string b = looked(shown("Music/b.ogg"), wrong, &pages);
+  const std::string b_and_song = b + looked(shown("Music/song.ogg"), wrong, &pages) + summary(2, 2, 0, 2);
   const struct {
     std::vector<std::string> args;
     bool linux_only;
@@ -264,7 +270,9 @@ TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
   } cases[] = {
       {{"--list=a.ogg", "a.ogg"}, false, "", refused("a.ogg"), 2},
       {{"Music", "--list=hard.ogg", "a.ogg"}, true, "", refused("hard.ogg"), 2},
-      {{"--list=Music/list.ogg", "Music"}, false, b, "", 1},
+      {{"-l", "a.ogg", "Music/b.ogg"}, false, "", ogg_file("a.ogg"), 2},
+      {{"--list=Music/song.ogg", "Music"}, false, "", ogg_file("Music/song.ogg"), 2},
+      {{"--list=Music/wrong.ogg", "Music"}, false, b_and_song, "", 1},  // new, where the walk comes upon it
       {{"--list=missing/wrong.list", "a.ogg"}, true, "", cannot_write("missing/wrong.list", ENOENT), 2},
       {{"--list=/dev/full", "Music/b.ogg"}, true, b, cannot_write("/dev/full", ENOSPC), 2},
   };
@@ -278,8 +286,9 @@ TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
     EXPECT_EQ(ran.status, c.status) << line;
     EXPECT_TRUE(read_file(dir + "/a.ogg") == wrong) << line << ": a.ogg changed";
     EXPECT_TRUE(read_file(dir + "/Music/b.ogg") == wrong) << line << ": b.ogg changed";
+    EXPECT_TRUE(read_file(dir + "/Music/song.ogg") == wrong) << line << ": song.ogg changed";
   }
-  EXPECT_EQ(read_file(dir + "/Music/list.ogg"), shown("Music/b.ogg") + '\0');
+  EXPECT_EQ(read_file(dir + "/Music/wrong.ogg"), shown("Music/b.ogg") + '\0' + shown("Music/song.ogg") + '\0');
   EXPECT_FALSE(std::filesystem::exists(dir + "/missing"));
 
   // With its report lost from the start (standard output closed), the run
