@@ -9,6 +9,27 @@
 
 namespace {
 
+// Names written together: many at a time, so that a library with many
+// wrong files does not cost a write each.
+constexpr std::size_t list_batch_size = 64 * 1024;
+
+bool write_waiting(mend_list* list) {
+  if (list->waiting.empty()) return true;
+  errno = 0;
+  const std::size_t wrote = std::fwrite(list->waiting.data(), 1, list->waiting.size(), list->file.get());
+  if (wrote == list->waiting.size()) {
+    list->written += wrote;
+    list->waiting.clear();
+    return true;
+  }
+  // Part of a batch went out (a full disk, a file size limit): the file is
+  // cut back to the names before it.
+  const int error = errno != 0 ? errno : EIO;
+  cut_list(list->file.get(), list->written);
+  errno = error;
+  return false;
+}
+
 // Whether the list's file begins with an Ogg page's capture pattern: then
 // it is somebody's Ogg file (`-l a.ogg b.ogg` takes a.ogg for the list, and
 // so does a list named inside a walked folder), never a list this program
@@ -36,10 +57,14 @@ list_opening open_mend_list(const check_options& options, char* const argv[], me
     list->file.reset();
     return list_opening::is_ogg_file;
   }
-  if (!empty_list(list->file.get())) {
+  if (!cut_list(list->file.get(), 0)) {
     list->file.reset();
     return list_opening::failed;
   }
+  // Each batch in one write of its own.
+  std::setvbuf(list->file.get(), nullptr, _IONBF, 0);
+  list->written = 0;
+  list->waiting.reserve(list_batch_size);
   return list_opening::opened;
 }
 
@@ -48,13 +73,17 @@ bool is_mend_list(const mend_list& list, std::FILE* file) {
 }
 
 bool add_to_mend_list(mend_list* list, const std::string& name) {
-  errno = 0;
-  if (std::fwrite(name.c_str(), 1, name.size() + 1, list->file.get()) == name.size() + 1) return true;
-  if (errno == 0) errno = EIO;
-  return false;
+  if (list->waiting.size() + name.size() + 1 > list_batch_size && !write_waiting(list)) return false;
+  list->waiting.append(name.c_str(), name.size() + 1);
+  return true;
 }
 
 int close_mend_list(mend_list* list) {
+  if (!write_waiting(list)) {
+    const int error = errno;
+    list->file.reset();
+    return error;
+  }
   errno = 0;
   const bool flushed = std::fflush(list->file.get()) == 0;
   int error = errno;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -16,10 +17,19 @@
 // an Ogg page (somebody's Ogg file, which emptying would destroy), and only
 // then emptied; a list found in a walked folder is passed over. Names go into
 // it as the program got them; on Windows in UTF-8.
+//
+// The list holds whole names alone, so that xargs never gets part of one:
+// names wait in memory and go out in whole entries, each batch in one
+// write, and a write that fails part way is cut back to the entries before
+// it. A run ended by a signal leaves the names written so far, each whole
+// (SIGKILL in the middle of a write excepted, which no program can hold
+// back).
 
 struct mend_list {
   file_ptr file;  // null without --list
   file_identity identity;
+  std::string waiting;        // whole entries not yet written
+  std::uint64_t written = 0;  // bytes in the file, all of them whole entries
 };
 
 enum class list_opening {

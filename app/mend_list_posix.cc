@@ -26,11 +26,11 @@ std::FILE* open_list_to_read(const check_options& options, char* const /*argv*/[
   return file;
 }
 
-bool empty_list(std::FILE* file) {
+bool cut_list(std::FILE* file, std::uint64_t size) {
   struct stat status {};
   if (fstat(fileno(file), &status) != 0) return false;
-  // A pipe (--list=>(...)) or a device has nothing to empty.
-  return !S_ISREG(status.st_mode) || ftruncate(fileno(file), 0) == 0;
+  // A pipe (--list=>(...)) or a device has nothing to cut.
+  return !S_ISREG(status.st_mode) || ftruncate(fileno(file), static_cast<off_t>(size)) == 0;
 }
 
 std::string listed_argument(int /*index*/, const char* name) { return name; }

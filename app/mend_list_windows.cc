@@ -49,10 +49,10 @@ std::FILE* open_list_to_read(const check_options& options, char* const argv[], s
   return file;
 }
 
-bool empty_list(std::FILE* file) {
+bool cut_list(std::FILE* file, std::uint64_t size) {
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-  if (GetFileType(handle) != FILE_TYPE_DISK) return true;  // a pipe, a device: nothing to empty
-  if (_chsize_s(_fileno(file), 0) == 0) return true;
+  if (GetFileType(handle) != FILE_TYPE_DISK) return true;  // a pipe, a device: nothing to cut
+  if (_chsize_s(_fileno(file), static_cast<__int64>(size)) == 0) return true;
   errno = EIO;
   return false;
 }

@@ -301,6 +301,18 @@ TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
   closed_output.insert(closed_output.end(), checker.begin(), checker.end());
   EXPECT_EQ(run_in(closed_output, {"--list=keep.list", "a.ogg"}, dir).status, 2);
   EXPECT_EQ(read_file(dir + "/keep.list"), "earlier");
+
+  // A write of the list that the file size limit cuts short is cut back to
+  // whole names: xargs never gets part of one.
+  launch limited = brendlum_check({"--list=cut.list", "a.ogg", "Music/b.ogg"}, dir);
+  limited.file_size_limit = 10;
+  limited.err = to::pipe;
+  const finished cut = run(limited);
+  EXPECT_EQ(cut.status, 2);
+  EXPECT_EQ(cut.err, cannot_write("cut.list", EFBIG));
+  const std::string whole = "a.ogg" + std::string(1, '\0') + "Music/b.ogg" + '\0';
+  const std::string left = read_file(dir + "/cut.list");
+  EXPECT_TRUE(left.empty() || (left.back() == '\0' && whole.starts_with(left))) << left;
 }
 
 // A folder that the user may not read, and a file in a folder that the user
