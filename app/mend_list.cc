@@ -11,7 +11,7 @@ namespace {
 
 // Names written together: many at a time, so that a library with many
 // wrong files does not cost a write each.
-constexpr std::size_t list_batch_size = 64 * 1024;
+constexpr std::size_t list_batch_size = std::size_t{64} * 1024;
 
 bool write_waiting(mend_list* list) {
   if (list->waiting.empty()) return true;
