@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "check_options.h"
@@ -18,6 +19,7 @@
 #include "open_file.h"
 #include "progress.h"
 #include "report.h"
+#include "surroundings.h"
 #include "texts.h"
 #include "user_charset.h"
 
@@ -38,6 +40,7 @@ struct check_state {
   mend_list list;
   const char* list_name = nullptr;
   bool list_failed = false;
+  bool short_of_memory = false;  // the system refused the memory a folder's names need
   progress_terminal terminal{};
   progress_state progress;
   progress_counts done{};         // files done, those with a wrong page, bytes read
@@ -96,7 +99,7 @@ void tell_list_failure(check_state* state, int error) {
   tell_once(state, line);
 }
 
-bool stopped(check_state* state) { return state->list_failed || report_lost(state); }
+bool stopped(check_state* state) { return state->list_failed || state->short_of_memory || report_lost(state); }
 
 // Before anything goes to standard output: the progress line makes way when
 // both are the same terminal.
@@ -281,36 +284,55 @@ int end_checks(check_state* state) {
   return stopped(state) ? cannot_read : state->status;
 }
 
+// The names of a large folder do not fit in the memory the system grants
+// (`ulimit -v`): the run ends here, and the list keeps the files with a
+// wrong page found so far.
+int ran_short_of_memory(check_state* state) {
+  tell_once(state, out_of_memory_text);
+  state->short_of_memory = true;
+  return end_checks(state);
+}
+
+// The whole run, but for a lack of memory.
+int check_all(check_state* state, int argc, char* argv[]) {
+  // As in brendlum: no named file, nor the list, may become standard output
+  // and take the report.
+  if (!start_run(&state->run)) return cannot_read;
+  if (!memory_to_spare()) return ran_short_of_memory(state);
+  if (user_wants_utf8()) report_in_utf8();
+
+  const check_options options = read_check_options(argc, argv);
+  if (options.action != check_action::check) return answer(state, options);
+
+  // Standard output or error may be one of the named files (`>>f.ogg`): not
+  // a byte goes there.
+  keep_report_out_of_names(&state->run, options.names, argv);
+  // A report already lost (standard output closed, or a named file) ends
+  // the run before the list is emptied.
+  if (report_lost(state) || !open_list(state, options, argv)) return cannot_read;
+
+  if (options.names.empty()) print_report(stdout, check_usage_text);
+  state->terminal = find_progress_terminal();
+  state->progress.started_ms = now_ms();
+  folder_walk walk;
+  for (const int index : options.names) {
+    if (stopped(state)) break;
+    if (begin_folder_walk(&walk, index, argv[index])) {
+      check_folder(state, &walk);
+    } else {
+      check_named_file(state, index, argv[index]);
+    }
+  }
+  return end_checks(state);
+}
+
 }  // namespace
 
 int check_run(int argc, char* argv[]) {
   check_state state{};
-  // As in brendlum: no named file, nor the list, may become standard output
-  // and take the report.
-  if (!start_run(&state.run)) return cannot_read;
-  if (user_wants_utf8()) report_in_utf8();
-
-  const check_options options = read_check_options(argc, argv);
-  if (options.action != check_action::check) return answer(&state, options);
-
-  // Standard output or error may be one of the named files (`>>f.ogg`): not
-  // a byte goes there.
-  keep_report_out_of_names(&state.run, options.names, argv);
-  // A report already lost (standard output closed, or a named file) ends
-  // the run before the list is emptied.
-  if (report_lost(&state) || !open_list(&state, options, argv)) return cannot_read;
-
-  if (options.names.empty()) print_report(stdout, check_usage_text);
-  state.terminal = find_progress_terminal();
-  state.progress.started_ms = now_ms();
-  folder_walk walk;
-  for (const int index : options.names) {
-    if (stopped(&state)) break;
-    if (begin_folder_walk(&walk, index, argv[index])) {
-      check_folder(&state, &walk);
-    } else {
-      check_named_file(&state, index, argv[index]);
-    }
+  try {
+    return check_all(&state, argc, argv);
+  } catch (const std::bad_alloc&) {
+    return ran_short_of_memory(&state);
   }
-  return end_checks(&state);
 }

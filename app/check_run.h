@@ -7,6 +7,7 @@
 //   0  every named file was read to its end, and every page is right;
 //   1  a page is wrong, or a file ends inside a page, holds something other
 //      than pages, or has no page at all;
-//   2  a file cannot be opened or read, or the report cannot be written
-//      (then the run ends at once). 2 wins over 1.
+//   2  a file or folder cannot be opened or read; or the report or the
+//      list cannot be written, or memory ran short (then the run ends at
+//      once). 2 wins over 1.
 int check_run(int argc, char* argv[]);

@@ -22,3 +22,10 @@ void ignore_write_signals();
 // would end the program; ignored until then, they change nothing. Windows
 // has neither, nor a lease.
 void ignore_stray_signals();
+
+// Whether the address space has room to spare, so that a lack of memory
+// later can still be told: the C++ runtime sets memory aside for an
+// exception at start when it can, and where not even that could be had, a
+// failed allocation would end the program. On Linux a mapping of 256 KiB,
+// made and given back; Windows has no address space limit to run into.
+bool memory_to_spare();

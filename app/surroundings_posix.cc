@@ -2,10 +2,12 @@
 // The surroundings on Linux: descriptors held on /dev/null, and the signals
 // of a failed write and of a lease ignored.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 
 #include "app_platform.h"
 #include "surroundings.h"
@@ -31,4 +33,12 @@ void ignore_write_signals() {
 void ignore_stray_signals() {
   std::signal(SIGIO, SIG_IGN);
   std::signal(SIGRTMIN, SIG_IGN);
+}
+
+bool memory_to_spare() {
+  constexpr std::size_t spare = std::size_t{256} * 1024;
+  void* const room = mmap(nullptr, spare, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (room == MAP_FAILED) return false;
+  munmap(room, spare);
+  return true;
 }

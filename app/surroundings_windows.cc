@@ -24,3 +24,5 @@ bool hold_on_null_device(int fd) {
 void ignore_write_signals() {}
 
 void ignore_stray_signals() {}
+
+bool memory_to_spare() { return true; }

@@ -347,6 +347,51 @@ TEST(check_folders, what_cannot_be_read_is_said_and_the_rest_is_walked) {
   chmod((dir + "/Music/a/locked").c_str(), 0700);
 }
 
+// A folder whose names do not fit in the memory the system grants
+// (`ulimit -v`): at every limit from the least in which the checker starts
+// up to one in which it walks the folder, the run either walks it whole or
+// says it ran short, with status 2 and a list of whole names; it never
+// ends by a signal.
+TEST(check_folders, a_folder_too_large_for_the_memory_granted_is_said) {
+  if (windows_checker()) GTEST_SKIP() << "address space limits are Linux's";
+  if (address_space_is_reserved()) GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space";
+  const std::string dir = make_temp_dir();
+  const std::string long_name(150, 'n');
+  for (int i = 0; i < 3000; ++i) put(dir + "/Music/" + long_name + std::to_string(10000 + i) + ".ogg", wrong_page(2));
+  const auto run_within = [&](rlim_t limit, const std::vector<std::string>& args) {
+    launch how = brendlum_check(args, dir);
+    how.err = to::pipe;
+    how.address_space_limit = limit;
+    return run(how);
+  };
+  // The least address space, to 16 KiB, in which the checker starts.
+  rlim_t low = 1 << 20;
+  rlim_t high = rlim_t{1} << 30;
+  if (run_within(high, {"--version"}).status != 0) GTEST_SKIP() << "the checker does not start within 1 GiB";
+  while (high - low > 16384) {
+    const rlim_t middle = low + (high - low) / 2;
+    (run_within(middle, {"--version"}).status == 0 ? high : low) = middle;
+  }
+  bool ran_short = false;
+  for (rlim_t limit = high;; limit += 65536) {
+    SCOPED_TRACE(limit);
+    ASSERT_LT(limit, high + (rlim_t{64} << 20)) << "no walk within 64 MiB more than it takes to start";
+    const finished ran = run_within(limit, {"--list=wrong.list", "Music"});
+    const std::string list = read_file(dir + "/wrong.list");
+    EXPECT_TRUE(list.empty() || list.back() == '\0') << "a name cut short";
+    if (ran.status == 1) {
+      EXPECT_EQ(ran.err, "");
+      EXPECT_NE(ran.out.find("Zusammen: 3000 Dateien geprueft, 3000 mit falschen Seiten"), std::string::npos);
+      EXPECT_EQ(std::count(list.begin(), list.end(), '\0'), 3000);
+      break;
+    }
+    ASSERT_EQ(ran.status, 2) << ran.err;
+    EXPECT_EQ(ran.err, "Zu wenig Speicher! Nicht jede Datei wurde untersucht.\n");
+    ran_short = true;
+  }
+  EXPECT_TRUE(ran_short) << "the folder's names fitted at once: nothing was shown";
+}
+
 // What a terminal got from the checker, run on it in `dir`.
 struct terminal_run {
   std::string terminal;  // every byte the terminal got, and standard error when it went to a pipe

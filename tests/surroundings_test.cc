@@ -216,14 +216,7 @@ TEST_F(surroundings, with_too_little_memory_no_file_is_touched) {
     *out = end.out;
     return end.status;
   };
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space";
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space";
-#endif
+  if (address_space_is_reserved()) GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space";
   // The least address space, to 16 KiB, in which the program starts.
   rlim_t low = 1 << 20;
   rlim_t high = rlim_t{1} << 30;

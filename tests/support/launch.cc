@@ -311,3 +311,18 @@ std::string with_line_breaks(const std::string& text) {
   }
   return out;
 }
+
+bool address_space_is_reserved() {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool reserved = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  constexpr bool reserved = true;
+#else
+  constexpr bool reserved = false;
+#endif
+#else
+  constexpr bool reserved = false;
+#endif
+  return reserved;
+}

@@ -90,6 +90,11 @@ struct finished {
   std::string terminal;
 };
 
+// Whether this build reserves address space beyond any limit worth setting
+// (AddressSanitizer reserves terabytes), so address_space_limit cannot be
+// tried on the programs built beside it.
+bool address_space_is_reserved();
+
 running start(const launch& how);
 // Reads the child's pipes and terminal, those still open, to their end, and
 // waits for it to end.
