@@ -389,7 +389,11 @@ TEST(check_folders, a_folder_too_large_for_the_memory_granted_is_said) {
     EXPECT_EQ(ran.err, "Zu wenig Speicher! Nicht jede Datei wurde untersucht.\n");
     ran_short = true;
   }
-  EXPECT_TRUE(ran_short) << "the folder's names fitted at once: nothing was shown";
+  // Under qemu-user the program's heap may lie in space that the emulator
+  // reserved at its start, which the limit never reaches.
+  if (!runs_emulated()) {
+    EXPECT_TRUE(ran_short) << "the folder's names fitted at once: nothing was shown";
+  }
 }
 
 // What a terminal got from the checker, run on it in `dir`.
