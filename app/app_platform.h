@@ -24,11 +24,10 @@ struct check_options;
 // errno says why); and cut to `size` bytes: emptied once it is known to be
 // none of the named files, and cut back to its whole names after a failed
 // write (false when it cannot be, errno says why). A pipe or a device has
-// nothing to cut. Before it is emptied, the file opened as `list` is opened
-// again for reading when it is a regular file, to see what it holds (null
-// for a pipe or a device, or when it cannot be read).
+// nothing to cut. Before it is emptied, its name is opened again for
+// reading, to see what the file holds (null when it cannot be read).
 std::FILE* open_list_unemptied(const check_options& options, char* const argv[]);
-std::FILE* open_list_to_read(const check_options& options, char* const argv[], std::FILE* list);
+std::FILE* open_list_to_read(const check_options& options, char* const argv[]);
 bool cut_list(std::FILE* file, std::uint64_t size);
 
 // The folder walk (folder_walk.h): each platform reads its folders

@@ -35,7 +35,10 @@ bool write_waiting(mend_list* list) {
 // so does a list named inside a walked folder), never a list this program
 // wrote, and emptying it would destroy it.
 bool holds_ogg_file(const check_options& options, char* const argv[], const mend_list& list) {
-  const file_ptr reading(open_list_to_read(options, argv, list.file.get()));
+  // Only a file can hold one: a pipe (`--list=>(...)`) or a device is never
+  // read.
+  if (!identity_of_output(fileno(list.file.get())).known) return false;
+  const file_ptr reading(open_list_to_read(options, argv));
   if (!reading || !same_file(identity_of_open(reading.get()), list.identity)) return false;
   char start[4];
   return std::fread(start, 1, sizeof start, reading.get()) == sizeof start && std::memcmp(start, "OggS", 4) == 0;

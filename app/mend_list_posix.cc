@@ -7,6 +7,7 @@
 #include "app_platform.h"
 #include "check_options.h"
 #include "mend_list.h"
+#include "open_file.h"
 
 std::FILE* open_list_unemptied(const check_options& options, char* const /*argv*/[]) {
   const int fd = open(options.list, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
@@ -16,14 +17,8 @@ std::FILE* open_list_unemptied(const check_options& options, char* const /*argv*
   return file;
 }
 
-std::FILE* open_list_to_read(const check_options& options, char* const /*argv*/[], std::FILE* list) {
-  struct stat status {};
-  if (fstat(fileno(list), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
-  const int fd = open(options.list, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return nullptr;
-  std::FILE* const file = fdopen(fd, "rb");
-  if (file == nullptr) close(fd);
-  return file;
+std::FILE* open_list_to_read(const check_options& options, char* const /*argv*/[]) {
+  return open_file_to_read(options.list_index, options.list);
 }
 
 bool cut_list(std::FILE* file, std::uint64_t size) {

@@ -14,10 +14,19 @@
 #include "mend_list.h"
 #include "open_file_windows.h"
 
+namespace {
+
+// The list's name: its part of the wide argument that holds it.
+std::wstring list_path(const check_options& options, char* const argv[]) {
+  return argument_path(options.list_index, argv[options.list_index]).substr(options.list_offset);
+}
+
+}  // namespace
+
 std::FILE* open_list_unemptied(const check_options& options, char* const argv[]) {
-  const std::wstring path = argument_path(options.list_index, argv[options.list_index]).substr(options.list_offset);
-  const HANDLE handle = CreateFileW(long_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle =
+      CreateFileW(long_path(list_path(options, argv)).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
     return nullptr;
@@ -32,21 +41,8 @@ std::FILE* open_list_unemptied(const check_options& options, char* const argv[])
   return file;
 }
 
-std::FILE* open_list_to_read(const check_options& options, char* const argv[], std::FILE* list) {
-  if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(list)))) != FILE_TYPE_DISK) return nullptr;
-  const std::wstring path = argument_path(options.list_index, argv[options.list_index]).substr(options.list_offset);
-  const HANDLE handle =
-      CreateFileW(long_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDONLY | _O_BINARY);
-  if (fd == -1) {
-    CloseHandle(handle);
-    return nullptr;
-  }
-  std::FILE* const file = _fdopen(fd, "rb");
-  if (file == nullptr) _close(fd);
-  return file;
+std::FILE* open_list_to_read(const check_options& options, char* const argv[]) {
+  return open_path_to_read(list_path(options, argv));
 }
 
 bool cut_list(std::FILE* file, std::uint64_t size) {

@@ -2,6 +2,7 @@
 #include "progress.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 
@@ -9,16 +10,8 @@ namespace {
 
 char* put(char* at, const char* text) { return std::copy_n(text, std::strlen(text), at); }
 
-char* put_number(char* at, std::uint64_t number) {
-  char digits[20];
-  std::size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number != 0);
-  while (n > 0) *at++ = digits[--n];
-  return at;
-}
+// The longest number, 20 digits, fits: progress_text_size leaves room.
+char* put_number(char* at, std::uint64_t number) { return std::to_chars(at, at + 20, number).ptr; }
 
 }  // namespace
 
