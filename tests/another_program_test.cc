@@ -31,6 +31,7 @@
 #include "expected_lines.h"
 #include "files.h"
 #include "launch.h"
+#include "next_file.h"
 #include "ogg_pages.h"
 
 namespace {
@@ -83,18 +84,13 @@ std::string why_no_lease(const std::string& dir) {
 // Many pages of 27 bytes, all wrong: the walk holds thousands of them in its
 // buffer at once and prints their lines in parts, so it waits on a full pipe
 // in the middle of the pages it has read.
-struct another_program : testing::Test {
-  std::string dir = make_temp_dir();
+struct another_program : with_next_file {
   std::string small_right = make_page({}, 3, 0, 8);
   std::string small_wrong = spoil_checksum(small_right, 1);
   std::size_t count = 20000;
   std::string file;
   // What the other program writes in its place.
   std::string other_content;
-  // next.ogg, named after it: still walked and mended.
-  std::string good = make_page({100, 3}, 2, 0, 6);
-  std::string right = make_page({255, 255, 40}, 2, 1, 7);
-  std::string wrong = spoil_checksum(right, 2);
 
   void SetUp() override {
     if (!program_is_built_here())
@@ -102,11 +98,8 @@ struct another_program : testing::Test {
     for (std::size_t i = 0; i < count; ++i) file += small_wrong;
     for (std::size_t i = 0; i < count; ++i) other_content += spoil_checksum(make_page({}, 4, 0, 9), 2);
     write_file(dir + "/a.ogg", file);
-    write_file(dir + "/next.ogg", good + wrong);
+    put_next();
   }
-
-  std::string next_walk() const { return examining("next.ogg") + ok(1, good) + corrected(2, wrong, right); }
-  void expect_next_mended() const { EXPECT_EQ(read_file(dir + "/next.ogg"), good + right) << "next.ogg"; }
 
   // The program on a.ogg and next.ogg, its report into out.txt, or into a
   // pipe as small as a pipe gets.
@@ -252,7 +245,7 @@ TEST_F(another_program, with_a_lease_only_a_change_ends_the_walk) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     write_file(path, file);
-    write_file(dir + "/next.ogg", good + wrong);
+    put_next();
     int status = -1;
     const std::string out = run_and(c.act, &status);
     if (reader >= 0) close(reader);
@@ -273,7 +266,7 @@ TEST_F(another_program, stray_break_signals_before_any_lease_change_nothing) {
   for (const int signal : {SIGIO, static_cast<int>(SIGRTMIN)}) {
     SCOPED_TRACE(signal);
     write_file(dir + "/a.ogg", file);
-    write_file(dir + "/next.ogg", good + wrong);
+    put_next();
     launch how = program();
     how.args = {"right.ogg", "a.ogg", "next.ogg"};
     how.out = to::pipe;
@@ -305,7 +298,7 @@ TEST_F(another_program, a_sigbus_sent_by_another_program_changes_nothing) {
     for (const bool queued : {false, true}) {
       SCOPED_TRACE(std::string(held_open ? "held open, " : "") + (queued ? "sigqueue" : "kill"));
       write_file(dir + "/a.ogg", file);
-      write_file(dir + "/next.ogg", good + wrong);
+      put_next();
       const int holder = held_open ? open((dir + "/a.ogg").c_str(), O_RDONLY) : -1;
       int status = -1;
       const std::string out = run_and(
@@ -406,7 +399,7 @@ TEST_F(another_program, without_a_lease_a_write_at_the_moment_of_a_correction_wi
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.action) + " with " + std::to_string(c.written.size()) + " bytes");
     write_file(dir + "/a.ogg", file);
-    write_file(dir + "/next.ogg", good + wrong);
+    put_next();
     write_file(dir + "/content", c.written);
     const int holder = open((dir + "/a.ogg").c_str(), O_RDONLY);
     ASSERT_GE(holder, 0);

@@ -25,6 +25,7 @@
 #include "file_state.h"
 #include "files.h"
 #include "launch.h"
+#include "next_file.h"
 #include "ogg_pages.h"
 #include "tmpfs_mount.h"
 
@@ -36,14 +37,7 @@ const char* name_of(program p) { return p == program::brendlum ? "brendlum" : "b
 
 bool built_here(program p) { return p == program::brendlum ? program_is_built_here() : checker_is_built_here(); }
 
-struct both_programs : testing::Test {
-  std::string dir = make_temp_dir();
-  std::string good = make_page({100, 3}, 1, 0, 1);
-  std::string right = make_page({255, 255, 40}, 1, 1, 2);
-  std::string wrong = spoil_checksum(right, 2);
-  // next.ogg, named last: walked, and mended by brendlum.
-  std::string next_mended = examining("next.ogg") + ok(1, good) + corrected(2, wrong, right);
-  std::string next_looked = examining("next.ogg") + should_be(2, wrong, right) + closing("next.ogg", 2, 1);
+struct both_programs : with_next_file {
   // A file with one wrong page of two, and what brendlum-check says of it.
   std::string lying_lines(const std::string& name) const {
     return examining(name) + should_be(2, wrong, right) + closing(name, 2, 1);
@@ -58,7 +52,7 @@ struct both_programs : testing::Test {
   // checks its output, its status and next.ogg afterwards.
   void run_then_next(program who, std::vector<std::string> args, const std::string& out, int status,
                      const std::vector<std::string>& prefix = {}) const {
-    write_file(dir + "/next.ogg", good + wrong);
+    put_next();
     args.emplace_back("next.ogg");
     launch how = who == program::brendlum ? brendlum(args, dir) : brendlum_check(args, dir);
     how.command.insert(how.command.begin(), prefix.begin(), prefix.end());
@@ -77,10 +71,10 @@ struct both_programs : testing::Test {
 TEST_F(both_programs, special_files_end_their_walk_and_the_next_file_is_walked) {
   ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
   const auto looked = [&](const std::string& name, const std::string& lines, std::uint64_t unreadable) {
-    return examining(name) + lines + closing(name, 0, 0) + next_looked + summary(2, 1, unreadable, 1);
+    return examining(name) + lines + closing(name, 0, 0) + next_looked() + summary(2, 1, unreadable, 1);
   };
   const auto mended = [&](const std::string& name, const std::string& lines) {
-    return banner + examining(name) + lines + next_mended;
+    return banner + examining(name) + lines + next_walk();
   };
   const struct {
     program who;
@@ -134,7 +128,7 @@ std::string as_a_user_who_may_not_write(const std::string& dir, std::vector<std:
 TEST_F(both_programs, a_file_the_user_may_not_write_is_checked_and_not_opened_to_mend) {
   write_file(dir + "/locked.ogg", good + wrong);
   write_file(dir + "/others.ogg", good + wrong);
-  write_file(dir + "/next.ogg", good + wrong);
+  put_next();
   ASSERT_EQ(chmod((dir + "/locked.ogg").c_str(), 0444), 0);
   ASSERT_EQ(chmod((dir + "/others.ogg").c_str(), 0644), 0);
   std::vector<std::string> prefix;
@@ -147,10 +141,10 @@ TEST_F(both_programs, a_file_the_user_may_not_write_is_checked_and_not_opened_to
     std::string out;
     int status;
   } cases[] = {
-      {program::brendlum, "locked.ogg", false, banner + cannot_open("locked.ogg") + next_mended, 0},
-      {program::brendlum, "others.ogg", true, banner + cannot_open("others.ogg") + next_mended, 0},
-      {program::check, "locked.ogg", false, lying_lines("locked.ogg") + next_looked + summary(2, 2, 0, 2), 1},
-      {program::check, "others.ogg", true, lying_lines("others.ogg") + next_looked + summary(2, 2, 0, 2), 1},
+      {program::brendlum, "locked.ogg", false, banner + cannot_open("locked.ogg") + next_walk(), 0},
+      {program::brendlum, "others.ogg", true, banner + cannot_open("others.ogg") + next_walk(), 0},
+      {program::check, "locked.ogg", false, lying_lines("locked.ogg") + next_looked() + summary(2, 2, 0, 2), 1},
+      {program::check, "others.ogg", true, lying_lines("others.ogg") + next_looked() + summary(2, 2, 0, 2), 1},
   };
   for (const auto& c : cases) {
     if (!built_here(c.who) || (c.others && !as_nobody)) continue;
@@ -174,9 +168,9 @@ TEST_F(both_programs, a_file_on_a_read_only_mount_is_checked_and_not_opened_to_m
     std::string out;
     int status;
   } cases[] = {
-      {program::brendlum, banner + cannot_open("ro/right.ogg") + cannot_open("ro/lying.ogg") + next_mended, 0},
+      {program::brendlum, banner + cannot_open("ro/right.ogg") + cannot_open("ro/lying.ogg") + next_walk(), 0},
       {program::check,
-       examining("ro/right.ogg") + closing("ro/right.ogg", 2, 0) + lying_lines("ro/lying.ogg") + next_looked +
+       examining("ro/right.ogg") + closing("ro/right.ogg", 2, 0) + lying_lines("ro/lying.ogg") + next_looked() +
            summary(3, 2, 0, 2),
        1},
   };

@@ -81,6 +81,20 @@ finished check_in(const std::string& dir, const std::vector<std::string>& args, 
   return run_in(checker_command(), args, dir, locale);
 }
 
+// Runs the checker on `args` in `dir` and compares what it says and its
+// status with `out`, `err` and `status`; returns the command line, to name
+// the case in further checks.
+std::string expect_checked(const std::string& dir, const std::vector<std::string>& args, const std::string& out,
+                           const std::string& err, int status) {
+  std::string line;
+  for (const std::string& arg : args) line += " " + arg;
+  const finished ran = check_in(dir, args);
+  EXPECT_EQ(ran.out, with_line_breaks(out)) << line;
+  EXPECT_EQ(ran.err, with_line_breaks(err)) << line;
+  EXPECT_EQ(ran.status, status) << line;
+  return line;
+}
+
 // Writes a file, making the folders on its way.
 void put(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -222,14 +236,7 @@ TEST(check_folders, options_in_the_usual_form) {
       {{"--list=", "a.ogg"}, "", "brendlum-check: Option \"--list=\" ohne Dateinamen\n" + short_usage, 2},
       {{"-"}, cannot_open("-") + "\n", "", 2},
   };
-  for (const auto& c : cases) {
-    std::string line;
-    for (const std::string& arg : c.args) line += " " + arg;
-    const finished ran = check_in(dir, c.args);
-    EXPECT_EQ(ran.out, with_line_breaks(c.out)) << line;
-    EXPECT_EQ(ran.err, with_line_breaks(c.err)) << line;
-    EXPECT_EQ(ran.status, c.status) << line;
-  }
+  for (const auto& c : cases) expect_checked(dir, c.args, c.out, c.err, c.status);
   EXPECT_TRUE(read_file(dir + "/-x.ogg") == wrong_page(3));
   EXPECT_FALSE(std::filesystem::exists(dir + "/LISTE"));
 }
@@ -278,12 +285,7 @@ TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
   };
   for (const auto& c : cases) {
     if (c.linux_only && !links) continue;
-    std::string line;
-    for (const std::string& arg : c.args) line += " " + arg;
-    const finished ran = check_in(dir, c.args);
-    EXPECT_EQ(ran.out, with_line_breaks(c.out)) << line;
-    EXPECT_EQ(ran.err, with_line_breaks(c.err)) << line;
-    EXPECT_EQ(ran.status, c.status) << line;
+    const std::string line = expect_checked(dir, c.args, c.out, c.err, c.status);
     EXPECT_TRUE(read_file(dir + "/a.ogg") == wrong) << line << ": a.ogg changed";
     EXPECT_TRUE(read_file(dir + "/Music/b.ogg") == wrong) << line << ": b.ogg changed";
     EXPECT_TRUE(read_file(dir + "/Music/song.ogg") == wrong) << line << ": song.ogg changed";
@@ -364,14 +366,8 @@ TEST(check_folders, a_folder_too_large_for_the_memory_granted_is_said) {
     how.address_space_limit = limit;
     return run(how);
   };
-  // The least address space, to 16 KiB, in which the checker starts.
-  rlim_t low = 1 << 20;
-  rlim_t high = rlim_t{1} << 30;
-  if (run_within(high, {"--version"}).status != 0) GTEST_SKIP() << "the checker does not start within 1 GiB";
-  while (high - low > 16384) {
-    const rlim_t middle = low + (high - low) / 2;
-    (run_within(middle, {"--version"}).status == 0 ? high : low) = middle;
-  }
+  const rlim_t high = least_address_space(brendlum_check({"--version"}, dir));
+  if (high == 0) GTEST_SKIP() << "the checker does not start within 1 GiB";
   bool ran_short = false;
   for (rlim_t limit = high;; limit += 65536) {
     SCOPED_TRACE(limit);

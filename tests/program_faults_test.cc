@@ -24,37 +24,31 @@
 #include "expected_lines.h"
 #include "files.h"
 #include "launch.h"
+#include "next_file.h"
 #include "ogg_pages.h"
 #include "tmpfs_mount.h"
 
 namespace {
 
-struct program_faults : testing::Test {
-  std::string dir = make_temp_dir();
-  // The file named after the faulty one: walked, and its wrong page mended.
-  std::string good = make_page({100, 3}, 1, 0, 1);
-  std::string right = make_page({255, 255, 40}, 1, 1, 2);
-  std::string wrong = spoil_checksum(right, 2);
-  std::string next_walk = examining("next.ogg") + ok(1, good) + corrected(2, wrong, right);
-
+struct program_faults : with_next_file {
   void SetUp() override {
     if (!program_is_built_here())
       GTEST_SKIP() << "these cases need the Linux program itself, not one run through BRENDLUM_UNDER_TEST";
-    write_file(dir + "/next.ogg", good + wrong);
+    put_next();
   }
 
   // Runs the program on `args` followed by next.ogg, within the file size
   // limit `limit`, and checks that next.ogg was walked and mended; returns
   // what it printed before next.ogg's walk.
   std::string run_then_next(std::vector<std::string> args, rlim_t limit = RLIM_INFINITY) {
-    write_file(dir + "/next.ogg", good + wrong);
+    put_next();
     args.emplace_back("next.ogg");
     launch how = brendlum(args, dir);
     how.file_size_limit = limit;
     const finished walked = run(how);
     EXPECT_EQ(walked.status, 0);
     const std::string& out = walked.out;
-    const std::string tail = with_line_breaks(next_walk);
+    const std::string tail = with_line_breaks(next_walk());
     EXPECT_TRUE(out.size() >= tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0)
         << "next.ogg was not walked:\n"
         << out;

@@ -26,6 +26,7 @@
 #include "expected_lines.h"
 #include "files.h"
 #include "launch.h"
+#include "next_file.h"
 #include "ogg_pages.h"
 
 namespace {
@@ -45,17 +46,12 @@ std::string not_saved(int error) {
 
 const std::string preload = std::string("LD_PRELOAD=") + BRENDLUM_FAULT_PRELOAD;
 
-struct surroundings : testing::Test {
-  std::string dir = make_temp_dir();
+struct surroundings : with_next_file {
   // a.ogg: wrong, right, wrong, wrong and right pages, then enough small
   // pages, every third one wrong, that its report fills a stream's buffer
   // while the file is open.
   std::vector<std::string> pages_right;
   std::vector<std::string> pages_found;
-  // next.ogg, named after it: still walked and mended.
-  std::string good = make_page({100, 3}, 2, 0, 6);
-  std::string right = make_page({255, 255, 40}, 2, 1, 7);
-  std::string wrong = spoil_checksum(right, 2);
 
   void SetUp() override {
     if (!program_is_built_here())
@@ -70,7 +66,7 @@ struct surroundings : testing::Test {
                                        : pages_right.back());
     }
     write_file(dir + "/a.ogg", joined(pages_found));
-    write_file(dir + "/next.ogg", good + wrong);
+    put_next();
   }
 
   static std::string joined(const std::vector<std::string>& pages) {
@@ -87,10 +83,6 @@ struct surroundings : testing::Test {
     }
     return lines;
   }
-  std::string next_walk() const { return examining("next.ogg") + ok(1, good) + corrected(2, wrong, right); }
-
-  void expect_next_mended() const { EXPECT_EQ(read_file(dir + "/next.ogg"), good + right) << "next.ogg"; }
-
   // The program on `args` in the test's folder: its standard input
   // /dev/null, its output out.txt and its errors err.txt there; a pipe made
   // for it as small as a pipe gets.
@@ -177,7 +169,7 @@ TEST_F(surroundings, the_files_are_mended_whatever_becomes_of_the_report) {
   for (const report_case& c : cases) {
     SCOPED_TRACE(c.name);
     write_file(dir + "/a.ogg", joined(pages_found));
-    write_file(dir + "/next.ogg", good + wrong);
+    put_next();
     write_file(dir + "/err.txt", "");
     launch how = program({"a.ogg", "right.ogg", "next.ogg"});
     how.in = c.in;
@@ -217,15 +209,12 @@ TEST_F(surroundings, with_too_little_memory_no_file_is_touched) {
     return end.status;
   };
   if (address_space_is_reserved()) GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space";
-  // The least address space, to 16 KiB, in which the program starts.
-  rlim_t low = 1 << 20;
-  rlim_t high = rlim_t{1} << 30;
+  // The least address space in which the program starts.
+  launch starting = program({});
+  starting.out = to::pipe;
+  const rlim_t high = least_address_space(starting);
+  if (high == 0) GTEST_SKIP() << "the program does not start within 1 GiB of address space";
   std::string out;
-  if (run_within(high, {}, &out) != 0) GTEST_SKIP() << "the program does not start within 1 GiB of address space";
-  while (high - low > 16384) {
-    const rlim_t middle = low + (high - low) / 2;
-    (run_within(middle, {}, &out) == 0 ? high : low) = middle;
-  }
   // From there up, in steps of 16 KiB, until the walk runs.
   for (rlim_t limit = high;; limit += 16384) {
     SCOPED_TRACE(limit);
@@ -289,7 +278,7 @@ TEST_F(surroundings, without_a_lease_only_a_mapping_writes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     write_file(dir + "/a.ogg", joined(pages_found));
-    write_file(dir + "/next.ogg", good + wrong);
+    put_next();
     const int holder = open((dir + "/a.ogg").c_str(), O_RDONLY);
     ASSERT_GE(holder, 0);
     launch how = program({"a.ogg", "next.ogg"});

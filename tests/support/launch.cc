@@ -326,3 +326,18 @@ bool address_space_is_reserved() {
 #endif
   return reserved;
 }
+
+rlim_t least_address_space(launch how) {
+  const auto runs_within = [&how](rlim_t limit) {
+    how.address_space_limit = limit;
+    return run(how).status == 0;
+  };
+  rlim_t low = 1 << 20;
+  rlim_t high = rlim_t{1} << 30;
+  if (!runs_within(high)) return 0;
+  while (high - low > 16384) {
+    const rlim_t middle = low + (high - low) / 2;
+    (runs_within(middle) ? high : low) = middle;
+  }
+  return high;
+}

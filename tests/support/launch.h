@@ -94,6 +94,9 @@ struct finished {
 // (AddressSanitizer reserves terabytes), so address_space_limit cannot be
 // tried on the programs built beside it.
 bool address_space_is_reserved();
+// The least address space, to 16 KiB, in which `how` runs to exit status
+// 0; 0 when it does not within 1 GiB.
+rlim_t least_address_space(launch how);
 
 running start(const launch& how);
 // Reads the child's pipes and terminal, those still open, to their end, and
