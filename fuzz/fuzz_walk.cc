@@ -10,7 +10,8 @@
 //     (seek, read, write and flush);
 //   - a walk that only looks (brendlum-check's) writes nothing and prints
 //     the same lines but those of right pages, with "falsch, richtig waere"
-//     for "corrected to", on both.
+//     for "corrected to", and then the streams without their last page, on
+//     both.
 //
 // An input that begins with '@' and two bytes d (little-endian) is walked
 // behind whole pages of right checksums that end d bytes before 256 KiB, the
@@ -172,9 +173,14 @@ void check_walk(const std::string& file) {
   expect(stream.output == first.output, "the walk prints other lines on a stream without a descriptor");
   expect(stream.file == first.file, "the walk leaves other bytes on a stream without a descriptor");
 
+  // A file that begins with an ID3 tag the look passes over, to pages the
+  // mending walk never reaches; the reasons it gives are the algebra's,
+  // tested on their own.
+  const bool tagged = file.compare(0, 3, "ID3") == 0;
   for (const walked& looked : {walk_file(file, look), walk_stream(file, look)}) {
     expect(looked.file == file, "a look wrote to the file");
-    expect(looked.output == as_looked(first.output, file), "a look takes another way than the walk that mends");
+    expect(tagged || without_reasons(looked.output) == without_reasons(as_looked(first.output, file)),
+           "a look takes another way than the walk that mends");
   }
 }
 

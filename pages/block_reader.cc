@@ -19,3 +19,13 @@ void read_block(block_reader* r) {
   r->at_end = got < r->block_size;
   r->failed = failed;
 }
+
+void skip_to(block_reader* r, std::int64_t offset) {
+  if (offset >= r->offset && offset <= r->offset + static_cast<std::int64_t>(r->end)) {
+    r->begin = static_cast<std::size_t>(offset - r->offset);
+    return;
+  }
+  r->offset = offset;
+  r->begin = r->end = 0;
+  r->at_end = r->failed = false;
+}

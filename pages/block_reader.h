@@ -29,3 +29,7 @@ inline std::int64_t current_offset(const block_reader& r) { return r.offset + st
 // Reads the next block behind what is in hand. A block that comes short
 // marks the end, and a read that fails marks it failed as well.
 void read_block(block_reader* r);
+
+// Goes on from `offset` in the file: within what is in hand, or by reading
+// there next.
+void skip_to(block_reader* r, std::int64_t offset);

@@ -10,7 +10,9 @@
 #include "file_guard.h"
 #include "page_view.h"
 #include "report.h"
+#include "streams.h"
 #include "walk_text.h"
+#include "wrong_page.h"
 
 // The walk reads the file in large blocks (block_reader.h) and takes the
 // pages in hand a buffer's worth at a time, in three steps:
@@ -22,8 +24,9 @@
 //   together;
 // - report: a line for each page, in order, up to the page where the walk
 //   ends, if it does. A walk that only looks has no mend step, and names a
-//   wrong page with the checksum it should carry and what the page holds
-//   (header_page_hint, data_page_hint).
+//   wrong page with the checksum it should carry and why it is wrong, as far
+//   as the checksum tells (wrong_page.h); it also notes which streams have
+//   had their last page, and passes over an ID3 tag before the first page.
 //
 // The lines are gathered in a text buffer and printed before each read, so
 // that printing costs one call per block rather than one per page, and a
@@ -56,10 +59,22 @@ constexpr std::size_t longest_ending() {
 }
 constexpr std::size_t page_number_size = length(page_before_number) + 10 + length(page_after_number);
 constexpr std::size_t failed_line_size = length(stored_before) + 8 + length(failed_between) + 8 + length(failed_after);
-constexpr std::size_t look_line_size = length(stored_before) + 8 + length(should_be_between) + 8 +
-                                       std::max(length(header_page_hint), length(data_page_hint)) + 1;
+constexpr std::size_t longest_hint = std::max({
+    length(checksum_bit_hint),
+    length(sequence_hint_before) + 10 + length(unharmed_after),
+    length(flags_hint_before) + 2 + length(unharmed_after),
+    length(serial_hint_before) + 8 + length(unharmed_after),
+    length(header_page_hint),
+    length(bit_hint_before) + 20 + length(bit_hint_between) + 1 + length(bit_hint_after),
+    length(data_page_hint),
+});
+constexpr std::size_t look_line_size = length(stored_before) + 8 + length(should_be_between) + 8 + longest_hint + 1;
 constexpr std::size_t most_per_page =
     length(remote_text) + page_number_size + std::max({failed_line_size, look_line_size, longest_ending()});
+// The line of a stream without its last page, or of an ID3 tag.
+constexpr std::size_t most_per_finding =
+    std::max(length(stream_cut_before) + 8 + length(stream_cut_after), length(tag_before) + 20 + length(tag_after));
+static_assert(most_per_finding < text_size / 2);
 static_assert(most_per_page < text_size / 2, "the text buffer holds a page's lines many times over");
 
 // As many pages as the buffer of pages can hold.
@@ -79,6 +94,9 @@ struct walk_buffers {
   char text[text_size];
   checked_page checked[most_pages];
   planned_write writes[most_pages];
+  // A look: the wrong pages whose serial number, changed alone, explains
+  // their checksum as it explains that of another wrong page of the stream.
+  bool serial_confirmed[most_pages];
 };
 walk_buffers buffers;
 
@@ -91,6 +109,8 @@ struct walk {
   std::uint32_t page_number;
   walk_end stop;  // why reading stopped before the end of the file (a failed read, another program)
   walk_result result;
+  open_streams streams;    // a look: those without their last page so far
+  serial_guesses guesses;  // a look: what each stream's serial number was, were it changed
 };
 
 // Lets go of the file however the walk ends.
@@ -147,12 +167,29 @@ std::size_t whole_page(walk& w) {
   return have(w, page_size) ? page_size : 0;
 }
 
+// Makes sure the text buffer has room for `size` bytes more.
+void make_room(walk& w, std::size_t size) {
+  if (static_cast<std::size_t>(buffers.text + text_size - w.line) < size) print_lines(w);
+}
+
+// A look that reached the end of the file after whole pages: a line for each
+// stream whose last page never came.
+void tell_streams_cut(walk& w) {
+  for (std::size_t i = 0; i < w.streams.count; ++i) {
+    make_room(w, most_per_finding);
+    w.line = put(put_hex8(put(w.line, stream_cut_before), w.streams.serial[i]), stream_cut_after);
+  }
+  w.result.streams_cut = w.streams.count;
+}
+
 // The walk ends: with `end` after the page's number when the page has begun
 // (five bytes of it are in hand), else alone.
 walk_result finish(walk& w, walk_end end, bool page_begun) {
   if (end != walk_end::end_of_file) {
     if (page_begun) w.line = put_page_number(w.line, w.page_number);
     w.line = put(w.line, ending_text(end));
+  } else if (w.mode == walk_mode::look) {
+    tell_streams_cut(w);
   }
   print_lines(w);
   w.result.end = end;
@@ -192,12 +229,6 @@ std::size_t check_in_hand(const walk& w, std::size_t first_size, std::size_t mos
 }
 
 bool is_wrong(const checked_page& page) { return page.stored != page.computed; }
-
-// A page of stream headers alone has the granule position 0.
-bool holds_headers_only(const unsigned char* page) {
-  return std::all_of(page + page_granule_offset, page + page_granule_offset + 8,
-                     [](unsigned char b) { return b == 0; });
-}
 
 // How far the mend step got: the pages its lines cover, and how the walk
 // ends after them, if it does (at the page after them).
@@ -246,26 +277,79 @@ mended mend_checked(walk& w, std::size_t count) {
   return {count, std::nullopt, warn};
 }
 
-// Makes the lines of the pages checked that the mend step covers, and counts
-// them; in a walk that ends after them, the page after them is counted too.
-void report_checked(walk& w, const mended& done) {
-  std::size_t write = 0;
+// For a look: which wrong pages among the `count` checked have a serial
+// number that, changed alone, explains their checksum as it does that of
+// another wrong page of their stream. That page may come before or after;
+// an earlier one whose line is printed already keeps it.
+void confirm_serials(walk& w, std::size_t count) {
   const unsigned char* bytes = current(w.pages);
-  for (std::size_t i = 0; i < done.pages; bytes += buffers.checked[i++].size, ++w.page_number) {
+  for (std::size_t i = 0; i < count; bytes += buffers.checked[i++].size) {
+    const checked_page& page = buffers.checked[i];
+    buffers.serial_confirmed[i] = false;
+    if (!is_wrong(page)) continue;
+    const std::uint32_t before = serial_before(bytes, page.size, page.stored, page.computed);
+    const std::size_t match = match_serial_guess(&w.guesses, load_le32(bytes + page_serial_offset), before, i);
+    if (match == no_match) continue;
+    buffers.serial_confirmed[i] = true;
+    if (match != serial_guesses::not_in_hand) buffers.serial_confirmed[match] = true;
+  }
+  pages_left_hand(&w.guesses);
+}
+
+// Why a wrong page, the page at `page_offset` in the file, is wrong.
+char* put_why(char* at, const wrong_page& why, std::int64_t page_offset) {
+  switch (why.cause) {
+    case wrong_page_cause::checksum_bit:
+      return put(at, checksum_bit_hint);
+    case wrong_page_cause::sequence_number:
+      return put(put_number(put(at, sequence_hint_before), why.old_value), unharmed_after);
+    case wrong_page_cause::header_flags:
+      return put(put_hex8(put(at, flags_hint_before), why.old_value, 2), unharmed_after);
+    case wrong_page_cause::serial_number:
+      return put(put_hex8(put(at, serial_hint_before), why.old_value), unharmed_after);
+    case wrong_page_cause::stream_headers:
+      return put(at, header_page_hint);
+    case wrong_page_cause::bit_flipped:
+      at = put_number(put(at, bit_hint_before), static_cast<std::uint64_t>(page_offset) + why.byte);
+      return put(put_number(put(at, bit_hint_between), static_cast<std::uint32_t>(why.bit)), bit_hint_after);
+    case wrong_page_cause::unexplained:
+      break;
+  }
+  return put(at, data_page_hint);
+}
+
+// A look: a line for each wrong page among the `count` checked, with why it
+// is wrong, and every page's stream noted.
+void report_looked(walk& w, std::size_t count) {
+  if (std::any_of(buffers.checked, buffers.checked + count, is_wrong)) confirm_serials(w, count);
+  const unsigned char* bytes = current(w.pages);
+  for (std::size_t i = 0; i < count; bytes += buffers.checked[i++].size, ++w.page_number) {
+    const checked_page& page = buffers.checked[i];
+    ++w.result.pages_checked;
+    note_stream_page(&w.streams, load_le32(bytes + page_serial_offset), bytes[page_flags_offset]);
+    if (!is_wrong(page)) continue;
+    ++w.result.pages_wrong;
+    const wrong_page why =
+        explain_wrong_page(bytes, page.size, page.stored, page.computed, buffers.serial_confirmed[i]);
+    if (safe_to_correct(why.cause)) ++w.result.pages_safe;
+    const std::int64_t page_offset = current_offset(w.pages) + (bytes - current(w.pages));
+    w.line = put_checksums(put_page_number(w.line, w.page_number), page.stored, should_be_between, page.computed);
+    w.line = put(put_why(w.line, why, page_offset), "\n");
+  }
+}
+
+// Mending: a line for each page the mend step covers, and the pages counted;
+// in a walk that ends after them, the page after them is counted too.
+void report_mended(walk& w, const mended& done) {
+  std::size_t write = 0;
+  for (std::size_t i = 0; i < done.pages; ++i, ++w.page_number) {
     const checked_page& page = buffers.checked[i];
     ++w.result.pages_checked;
     if (!is_wrong(page)) {
-      // A walk that only looks prints no line for a right page.
-      if (w.mode == walk_mode::mend)
-        w.line = put(put_hex8(put(put_page_number(w.line, w.page_number), stored_before), page.stored), right_after);
+      w.line = put(put_hex8(put(put_page_number(w.line, w.page_number), stored_before), page.stored), right_after);
       continue;
     }
     ++w.result.pages_wrong;
-    if (w.mode == walk_mode::look) {
-      w.line = put_checksums(put_page_number(w.line, w.page_number), page.stored, should_be_between, page.computed);
-      w.line = put(put(w.line, holds_headers_only(bytes) ? header_page_hint : data_page_hint), "\n");
-      continue;
-    }
     if (write == 0 && done.warn) w.line = put(w.line, remote_text);
     const file_outcome outcome = buffers.writes[write++].outcome;
     w.line = put_page_number(w.line, w.page_number);
@@ -283,22 +367,53 @@ void report_checked(walk& w, const mended& done) {
   }
 }
 
+// An ID3v2 tag ("ID3", a version, flags, a size in four bytes of seven bits,
+// and ten bytes more with a footer) that some programs put before the first
+// page: when a page follows it, a look begins there, and says so.
+void pass_over_leading_tag(walk& w) {
+  if (!have(w, 10)) return;
+  const unsigned char* const p = current(w.pages);
+  if (std::memcmp(p, "ID3", 3) != 0 || p[3] == 0xFF || p[4] == 0xFF || ((p[6] | p[7] | p[8] | p[9]) & 0x80) != 0)
+    return;
+  const std::uint64_t size = 10 +
+                             (std::uint64_t{p[6]} << 21 | std::uint64_t{p[7]} << 14 | std::uint64_t{p[8]} << 7 | p[9]) +
+                             ((p[5] & 0x10) != 0 ? 10 : 0);
+  skip_to(&w.pages, static_cast<std::int64_t>(size));
+  if (!have(w, 4) || std::memcmp(current(w.pages), "OggS", 4) != 0) {
+    skip_to(&w.pages, 0);
+    return;
+  }
+  w.result.tag_size = size;
+  w.line = put(put_number(put(w.line, tag_before), size), tag_after);
+}
+
 }  // namespace
 
 bool check_pages(std::FILE* file, std::FILE* out) { return walk_pages(file, out, walk_mode::mend).wrote; }
 
 walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode) {
-  walk w{{file, buffers.pages, sizeof buffers.pages, block_size, 0, 0, 0, false, false},
-         {},
-         out,
-         mode,
-         buffers.text,
-         1,
-         walk_end::end_of_file,
-         {}};
+  walk w{.pages = {.file = file,
+                   .buffer = buffers.pages,
+                   .capacity = sizeof buffers.pages,
+                   .block_size = block_size,
+                   .offset = 0,
+                   .begin = 0,
+                   .end = 0,
+                   .at_end = false,
+                   .failed = false},
+         .guard = {},
+         .out = out,
+         .mode = mode,
+         .line = buffers.text,
+         .page_number = 1,
+         .stop = walk_end::end_of_file,
+         .result = {},
+         .streams = {},
+         .guesses = {}};
   const let_go_at_end let_go(&w.guard);
+  if (mode == walk_mode::look) pass_over_leading_tag(w);
   for (;;) {
-    if (static_cast<std::size_t>(buffers.text + text_size - w.line) < most_per_page) print_lines(w);
+    make_room(w, most_per_page);
     // Fewer than five bytes left are too few to be taken for a page: the
     // walk ends quietly, unless the file could not be read or was changed.
     if (!have(w, page_fixed_header_size) && in_hand(w.pages) < 5) return finish(w, w.stop, false);
@@ -314,9 +429,13 @@ walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode) {
     // see what another program did meanwhile.
     const bool any_wrong = std::any_of(buffers.checked, buffers.checked + count, is_wrong);
     if (w.mode == walk_mode::mend && any_wrong) print_lines(w);
-    const mended done = w.mode == walk_mode::mend ? mend_checked(w, count) : mended{count, std::nullopt, false};
-    report_checked(w, done);
-    if (done.end) return finish(w, *done.end, true);
+    if (w.mode == walk_mode::look) {
+      report_looked(w, count);
+    } else {
+      const mended done = mend_checked(w, count);
+      report_mended(w, done);
+      if (done.end) return finish(w, *done.end, true);
+    }
     for (std::size_t i = 0; i < count; ++i) w.pages.begin += buffers.checked[i].size;
   }
 }

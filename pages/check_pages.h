@@ -20,10 +20,12 @@ bool check_pages(std::FILE* file, std::FILE* out = stdout);
 enum class walk_mode {
   mend,  // check_pages: a line for every page, and every wrong checksum mended
   look,  // a line only for each wrong page, with the checksum it should carry
-         // and what the page holds:
-         // "... Page N: chksum=XXXXXXXX falsch, richtig waere YYYYYYYY; ..."
-         // (header_page_hint or data_page_hint). The file is never written
-         // nor taken (file_guard.h), so it may be open for reading only.
+         // and why it is wrong, as far as the checksum tells (wrong_page.h):
+         // "... Page N: chksum=XXXXXXXX falsch, richtig waere YYYYYYYY; ...";
+         // a line for each stream that stops without its last page, and one
+         // for an ID3 tag before the first page, which the walk passes over.
+         // The file is never written nor taken (file_guard.h), so it may be
+         // open for reading only.
 };
 
 // How a walk ended.
@@ -35,19 +37,19 @@ enum class walk_end {
   in_use,        // another program changed the file (mend only)
 };
 
-// After the checksum a wrong page should carry, when the walk only looks. A
-// page whose granule position (bytes 6 to 13) is 0 holds nothing but the
-// headers of its stream, where a tag editor writes; any other holds audio or
-// video, where a wrong checksum may well be damage.
-inline constexpr char header_page_hint[] = "; nur Stream-Header (typisch nach Tag-Editor, sicher zu korrigieren)";
-inline constexpr char data_page_hint[] = "; Audio-/Videodaten (vielleicht beschaedigt: vorher Kopie anlegen)";
-
 struct walk_result {
   std::uint64_t pages_checked;  // whole pages whose checksum was compared
   std::uint64_t pages_wrong;    // of those, the ones whose checksum was wrong
   walk_end end;
   bool wrote;                // a correction was written
   std::uint64_t bytes_read;  // from the file
+  // A look's findings beyond the checksums: of the wrong pages, those safe
+  // to correct (wrong_page.h); the streams that stop without their last page
+  // in a file that ends after whole pages; the size of an ID3 tag before the
+  // first page, or 0.
+  std::uint64_t pages_safe;
+  std::uint64_t streams_cut;
+  std::uint64_t tag_size;
 };
 
 // The walk of check_pages, in either mode, on the same pages and with the

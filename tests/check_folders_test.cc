@@ -44,7 +44,7 @@ std::string shown(std::string path) {
 }
 
 // A page with its checksum right, and the same page wrong.
-std::string right_page(std::uint32_t seed) { return make_page({200, 17}, seed, 0, seed); }
+std::string right_page(std::uint32_t seed) { return last_of_stream(make_page({200, 17}, seed, 0, seed)); }
 std::string wrong_page(std::uint32_t seed) { return spoil_checksum(right_page(seed), static_cast<int>(seed % 4)); }
 
 // What brendlum-check says of a file of whole pages, `name` as printed;

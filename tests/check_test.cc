@@ -36,7 +36,7 @@ bool keeps_access_time() { return checker_is_built_here(); }
 struct check : testing::Test {
   std::string dir = make_temp_dir();
   std::string good = make_page({100, 3}, 1, 0, 1);
-  std::string right = make_page({255, 255, 40}, 1, 1, 2);
+  std::string right = last_of_stream(make_page({255, 255, 40}, 1, 1, 2));
   std::string wrong = spoil_checksum(right, 2);
   // A file with one wrong page of two, and what the checker says of it.
   std::string lying = good + wrong;
@@ -110,7 +110,7 @@ TEST_F(check, the_walks_cases_get_their_lines_and_status) {
 // nothing to check.
 TEST_F(check, a_missing_file_among_sound_ones_gives_status_2) {
   write("a.ogg", good + right);
-  write("-h.ogg", good);
+  write("-h.ogg", last_of_stream(good));
   write("lying.ogg", lying);
   std::filesystem::create_directory(dir + "/folder");
   const file_state a = state_of(dir + "/a.ogg");
@@ -196,7 +196,7 @@ TEST_F(linux_check, a_lost_report_gives_status_2) {
 // program opens it for writing at once. brendlum would have leased it at its
 // first wrong page.
 TEST_F(linux_check, the_file_is_held_for_reading_only_and_kept_from_nobody) {
-  const std::string small_right = make_page({}, 3, 0, 8);
+  const std::string small_right = last_of_stream(make_page({}, 3, 0, 8));
   const std::string small_wrong = spoil_checksum(small_right, 1);
   std::string file;
   for (int i = 0; i < 20000; ++i) file += small_wrong;

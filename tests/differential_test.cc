@@ -62,7 +62,10 @@ TEST(differential, real_walk_matches_the_reference) {
     const std::string file = random_file(rng);
     write_file(dir + "/real", file);
     write_file(dir + "/reference", file);
-    ASSERT_EQ(look_at_file(dir + "/real"), as_looked(walk_file(dir + "/reference", reference_walk), file))
+    // The reasons given for wrong pages are the algebra's, tested on their
+    // own: the spoilt checksums here repeat, as no real damage does.
+    ASSERT_EQ(without_reasons(look_at_file(dir + "/real")),
+              without_reasons(as_looked(walk_file(dir + "/reference", reference_walk), file)))
         << "seed " << seed;
     ASSERT_EQ(read_file(dir + "/real"), file) << "seed " << seed;
     write_file(dir + "/reference", file);

@@ -58,7 +58,7 @@ TEST(file_names, a_name_opens_the_file_it_names_and_is_printed_as_argv_holds_it)
 
   const std::string dir = make_temp_dir();
   const std::string good = make_page({100, 3}, 1, 0, 1);
-  const std::string right = make_page({255, 40}, 1, 1, 2);
+  const std::string right = last_of_stream(make_page({255, 40}, 1, 1, 2));
   const std::string wrong = spoil_checksum(right, 1);
   // What the narrow name of the full-width one would open instead: a file
   // of one page.
@@ -105,7 +105,7 @@ TEST(file_names, a_name_past_300_characters_opens_the_file_it_names) {
   }
   std::filesystem::create_directories(dir + "/" + relative);
   const std::string good = make_page({100, 3}, 1, 0, 1);
-  const std::string right = make_page({255, 40}, 1, 1, 2);
+  const std::string right = last_of_stream(make_page({255, 40}, 1, 1, 2));
   const std::string wrong = spoil_checksum(right, 2);
   const std::string relative_name = relative + "relative name.ogg";
   const std::string absolute_name = dir + "/" + relative + "absolute name.ogg";

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 
 #include "expected_lines.h"
@@ -57,19 +58,27 @@ TEST(real_files, spoilt_checksums_are_restored_to_the_encoders_bytes) {
 }
 
 // A tag changed in place, its page left with the old checksum as a tag
-// editor can leave it, and a byte of audio damaged: brendlum-check tells the
-// one from the other by what the page holds, in the encoder's own files. The
-// mend then leaves every page right.
+// editor can leave it, and audio damaged, by one flipped bit or more: in the
+// encoder's own files brendlum-check tells the one from the other by what
+// the page holds, and places a single flipped bit in its byte. The mend then
+// leaves every page right.
 TEST(real_files, each_wrong_page_says_whether_it_holds_headers_or_audio) {
   const struct {
     const char* name;
-    std::size_t page;  // from 1
-    const std::string& hint;
+    std::size_t page;     // from 1
+    unsigned char flip;   // what is XOR-ed into the byte 20 bytes into the body, and the one after
+    unsigned char flip2;  //
+    const char* why;      // the hint, or null for one flipped bit
   } cases[] = {
-      {"vorbis.ogg", 2, header_hint},                                 // the comment header (and the setup header)
-      {"vorbis.ogg", 5, data_hint},   {"opus.opus", 2, header_hint},  // OpusTags
-      {"opus.opus", 4, data_hint},    {"flac.oga", 2, header_hint},   // the VORBIS_COMMENT block
-      {"flac.oga", 6, data_hint},
+      {"vorbis.ogg", 2, 0x20, 0, "; nur Stream-Header (typisch nach Tag-Editor, sicher zu korrigieren)"},  // comments
+      {"vorbis.ogg", 5, 0x20, 0, nullptr},
+      {"vorbis.ogg", 5, 0x20, 0x01, "; Audio-/Videodaten (vielleicht beschaedigt: vorher Kopie anlegen)"},
+      {"opus.opus", 2, 0x20, 0, "; nur Stream-Header (typisch nach Tag-Editor, sicher zu korrigieren)"},  // OpusTags
+      {"opus.opus", 4, 0x01, 0, nullptr},
+      {"opus.opus", 4, 0x41, 0, "; Audio-/Videodaten (vielleicht beschaedigt: vorher Kopie anlegen)"},
+      {"flac.oga", 2, 0x20, 0,
+       "; nur Stream-Header (typisch nach Tag-Editor, sicher zu korrigieren)"},  // VORBIS_COMMENT
+      {"flac.oga", 6, 0x80, 0, nullptr},
   };
   const std::string dir = make_temp_dir();
   for (const auto& c : cases) {
@@ -77,19 +86,24 @@ TEST(real_files, each_wrong_page_says_whether_it_holds_headers_or_audio) {
     const std::vector<page_span> pages = whole_pages(original);
     ASSERT_LT(c.page, pages.size()) << c.name;
     const page_span at = pages[c.page - 1];
-    // A byte 20 bytes into the body: in the vendor string of a comment
-    // header, in the middle of audio elsewhere.
+    // 20 bytes into the body: in the vendor string of a comment header, in
+    // the middle of audio elsewhere.
     std::string changed = original;
-    const std::size_t header = 27 + static_cast<unsigned char>(original[at.start + 26]);
-    changed[at.start + header + 20] = static_cast<char>(changed[at.start + header + 20] ^ 0x20);
+    const std::size_t byte = at.start + 27 + static_cast<unsigned char>(original[at.start + 26]) + 20;
+    changed[byte] = static_cast<char>(changed[byte] ^ c.flip);
+    changed[byte + 1] = static_cast<char>(changed[byte + 1] ^ c.flip2);
     const std::uint32_t right = right_crc(changed, at.start, at.size);
     write_file(dir + "/" + c.name, changed);
 
+    const std::string why = c.why != nullptr
+                                ? c.why
+                                : "; ein Bit gekippt (Byte " + std::to_string(byte) + " der Datei, Bit " +
+                                      std::to_string(std::countr_zero(c.flip)) + "): beschaedigt, vorher Kopie anlegen";
     const finished looked = run(brendlum_check({c.name}, dir));
     EXPECT_EQ(looked.out, with_line_breaks(examining(c.name) +
                                            page_line(static_cast<int>(c.page),
                                                      "chksum=" + hex8(stored_crc(original, at.start)) +
-                                                         " falsch, richtig waere " + hex8(right) + c.hint + "\n") +
+                                                         " falsch, richtig waere " + hex8(right) + why + "\n") +
                                            closing(c.name, pages.size(), 1)))
         << c.name << " page " << c.page;
     EXPECT_EQ(looked.status, 1);

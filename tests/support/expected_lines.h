@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -69,10 +70,37 @@ inline std::string closing(const std::string& name, std::uint64_t checked, std::
          std::to_string(wrong) + " falsch\n";
 }
 
+// What brendlum-check says after the pages of `file`, when the file ends
+// after whole pages (and at most four bytes more): a line for each stream
+// whose last page (flag 0x04) it does not hold, in the order they began.
+inline std::string streams_cut(const std::string& file) {
+  const std::vector<page_span> pages = whole_pages(file);
+  const std::size_t end = pages.empty() ? 0 : pages.back().start + pages.back().size;
+  if (file.size() - end >= 5) return "";
+  std::vector<std::string> open;
+  for (const page_span& p : pages) {
+    std::uint32_t value = 0;  // bytes 14 to 17
+    for (std::size_t i = 4; i-- > 0;) value = value << 8 | static_cast<unsigned char>(file[p.start + 14 + i]);
+    const std::string serial = hex8(value);
+    const auto found = std::find(open.begin(), open.end(), serial);
+    if ((file[p.start + 5] & 0x04) != 0) {
+      if (found != open.end()) open.erase(found);
+    } else if (found == open.end()) {
+      open.push_back(serial);
+    }
+  }
+  std::string lines;
+  for (const std::string& serial : open)
+    lines += "Stream " + serial + " endet ohne letzte Seite (EOS): Datei vermutlich abgeschnitten\n";
+  return lines;
+}
+
 // What brendlum-check prints for the pages of `file`, for which brendlum
 // prints `mended`: the same lines but for those of right pages, which it
-// leaves out, and with "falsch, richtig waere" for "corrected to" and the
-// page's hint after the checksum. Lines may end in LF or CR LF.
+// leaves out, with "falsch, richtig waere" for "corrected to" and the
+// page's hint after the checksum (the pages' checksums here are spoilt in
+// more than one bit, which says nothing more), and then the streams cut.
+// Lines may end in LF or CR LF.
 inline std::string as_looked(const std::string& mended, const std::string& file) {
   static const std::string corrected_to = " corrected to ";
   const std::vector<page_span> pages = whole_pages(file);
@@ -93,7 +121,28 @@ inline std::string as_looked(const std::string& mended, const std::string& file)
     }
     looked += line;
   }
-  return looked;
+  std::string cut = streams_cut(file);
+  if (mended.find("\r\n") != std::string::npos) {
+    for (std::size_t at = cut.find('\n'); at != std::string::npos; at = cut.find('\n', at + 2)) cut.insert(at, "\r");
+  }
+  return looked + cut;
+}
+
+// The lines of a look with what follows each wrong page's checksums cut
+// off: the same for any reason it gives.
+inline std::string without_reasons(const std::string& looked) {
+  static const std::string should_be = " falsch, richtig waere ";
+  std::string out;
+  for (std::size_t from = 0; from < looked.size();) {
+    std::size_t end = looked.find('\n', from);
+    end = end == std::string::npos ? looked.size() : end + 1;
+    std::string line = looked.substr(from, end - from);
+    from = end;
+    if (const std::size_t at = line.find(should_be); at != std::string::npos && line.compare(0, 9, "... Page ") == 0)
+      line = line.substr(0, at + should_be.size() + 8) + "\n";
+    out += line;
+  }
+  return out;
 }
 
 // The closing line of a run over more than one file.

@@ -17,7 +17,7 @@
 struct with_next_file : testing::Test {
   std::string dir = make_temp_dir();
   std::string good = make_page({100, 3}, 2, 0, 6);
-  std::string right = make_page({255, 255, 40}, 2, 1, 7);
+  std::string right = last_of_stream(make_page({255, 255, 40}, 2, 1, 7));
   std::string wrong = spoil_checksum(right, 2);
 
   void put_next() const { write_file(dir + "/next.ogg", good + wrong); }

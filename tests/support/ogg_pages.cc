@@ -53,6 +53,12 @@ std::string make_page(const std::vector<int>& lacing, std::uint32_t serial, std:
   return page;
 }
 
+std::string last_of_stream(std::string page) {
+  page[5] = static_cast<char>(page[5] | 0x04);
+  put_le32(page, 22, right_crc(page, 0, page.size()));
+  return page;
+}
+
 std::vector<int> lacing_of_size(std::size_t size) {
   const std::size_t n = (size - 27 + 255) / 256;
   std::vector<int> lacing(n, 255);

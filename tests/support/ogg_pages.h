@@ -16,6 +16,10 @@
 std::string make_page(const std::vector<int>& lacing, std::uint32_t serial = 1, std::uint32_t sequence = 0,
                       std::uint32_t seed = 1, std::uint64_t granule = 0);
 
+// The same page marked as the last of its stream (flag 0x04), with its
+// checksum right: a file whose streams all end so is whole.
+std::string last_of_stream(std::string page);
+
 // A page of exactly `size` bytes (27 to 65,307), as make_page makes it.
 std::string page_of_size(std::size_t size, std::uint32_t serial = 1, std::uint32_t sequence = 0,
                          std::uint32_t seed = 1);

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// What a look keeps of the logical streams of a file, by serial number, in
+// room of its own: a file of many streams (a long chain) only loses track of
+// some of them, never the walk.
+
+// The streams whose last page (end of stream, flag 0x04) has not yet come,
+// in the order they began. A chained file ends each link's streams before
+// the next begins, so only the streams of one link are open at a time.
+struct open_streams {
+  static constexpr std::size_t most = 256;
+  std::array<std::uint32_t, most> serial{};
+  std::size_t count = 0;
+};
+
+// Notes a page of stream `serial` with header-type flags `flags`.
+void note_stream_page(open_streams* open, std::uint32_t serial, unsigned char flags);
+
+// For each stream, the serial number its latest wrong page would have had
+// had only its serial number changed (serial_before), and where that page
+// lies among the pages in hand, if it is still there.
+struct serial_guesses {
+  static constexpr std::size_t most = 64;
+  static constexpr std::size_t not_in_hand = SIZE_MAX;
+  struct guess {
+    std::uint32_t serial;
+    std::uint32_t before;
+    std::size_t in_hand;
+  };
+  std::array<guess, most> guesses{};
+  std::size_t count = 0;
+  std::size_t next_to_reuse = 0;
+};
+
+// The guess of wrong page `in_hand` of stream `serial` is `before`: returns
+// where among the pages in hand the stream's previous wrong page lies when
+// it made the same guess (not_in_hand when it is no longer in hand), or
+// nothing (no_match) when no earlier page of the stream made it.
+inline constexpr std::size_t no_match = SIZE_MAX - 1;
+std::size_t match_serial_guess(serial_guesses* guesses, std::uint32_t serial, std::uint32_t before,
+                               std::size_t in_hand);
+
+// The pages in hand are walked: none of the guesses' pages is in hand any
+// more.
+void pages_left_hand(serial_guesses* guesses);
