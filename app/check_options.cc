@@ -10,15 +10,17 @@ constexpr char list_long[] = "--list";
 constexpr char list_long_with_value[] = "--list=";
 constexpr std::size_t list_long_size = sizeof list_long_with_value - 1;
 
-check_options ended(check_options options, check_action action, const char* argument = nullptr) {
+constexpr char only_stale[] = "--only-stale";
+
+check_options ended(check_options options, check_action action) {
   options.action = action;
-  options.misused_argument = argument;
   return options;
 }
 
-check_options without_file(check_options options, const char* argument) {
-  options = ended(std::move(options), check_action::misused, argument);
-  options.file_missing = true;
+check_options misused(check_options options, misuse how, const char* argument) {
+  options.action = check_action::misused;
+  options.how_misused = how;
+  options.misused_argument = argument;
   return options;
 }
 
@@ -39,14 +41,16 @@ check_options read_check_options(int argc, char* const argv[]) {
       return ended(std::move(options), check_action::help);
     } else if (std::strcmp(argument, "--version") == 0) {
       return ended(std::move(options), check_action::version);
+    } else if (std::strcmp(argument, only_stale) == 0) {
+      options.only_stale = true;
     } else if (std::strncmp(argument, list_long_with_value, list_long_size) == 0) {
-      if (argument[list_long_size] == '\0') return without_file(std::move(options), argument);
+      if (argument[list_long_size] == '\0') return misused(std::move(options), misuse::file_missing, argument);
       options.list = argument + list_long_size;
       options.list_index = i;
       options.list_offset = list_long_size;
     } else if (std::strcmp(argument, list_long) == 0 || std::strcmp(argument, "-l") == 0) {
       // FILE is the next argument, whatever it begins with.
-      if (i + 1 >= argc || argv[i + 1][0] == '\0') return without_file(std::move(options), argument);
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') return misused(std::move(options), misuse::file_missing, argument);
       ++i;
       options.list = argv[i];
       options.list_index = i;
@@ -56,8 +60,10 @@ check_options read_check_options(int argc, char* const argv[]) {
       options.list_index = i;
       options.list_offset = 2;
     } else {
-      return ended(std::move(options), check_action::misused, argument);
+      return misused(std::move(options), misuse::unknown, argument);
     }
   }
+  if (options.only_stale && options.list == nullptr)
+    return misused(std::move(options), misuse::list_missing, only_stale);
   return options;
 }

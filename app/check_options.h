@@ -9,6 +9,8 @@
 // argument after "--". Any other argument that begins with "-" is an
 // option:
 //   --list=FILE, --list FILE, -l FILE, -lFILE   the list of files to mend
+//   --only-stale   the list holds only files whose every wrong page is safe
+//                  to correct (with --list)
 //   --help, --version
 // A name that begins with "-" is reached with "--" or "./".
 
@@ -16,7 +18,14 @@ enum class check_action {
   check,    // check the named files and folders
   help,     // print the help text
   version,  // print the version
-  misused,  // an unknown option, or -l without its FILE
+  misused,  // an unknown option, -l without its FILE, or --only-stale without --list
+};
+
+enum class misuse {
+  none,
+  unknown,       // an option brendlum-check does not know
+  file_missing,  // --list or -l without its FILE
+  list_missing,  // --only-stale without --list
 };
 
 struct check_options {
@@ -28,10 +37,12 @@ struct check_options {
   const char* list = nullptr;
   int list_index = 0;
   std::size_t list_offset = 0;
+  bool only_stale = false;
   const char* misused_argument = nullptr;  // what was wrong, for check_action::misused
-  bool file_missing = false;               // it is --list or -l without its FILE
+  misuse how_misused = misuse::none;
 };
 
 // Reads argv[1] to argv[argc - 1]. The first --help, --version or misused
-// option ends the reading with that action.
+// option ends the reading with that action; --only-stale without --list is
+// found misused at the end.
 check_options read_check_options(int argc, char* const argv[]);

@@ -20,33 +20,39 @@ struct options_case {
   int list_index;
   std::size_t list_offset;
   const char* misused;  // the misused argument, or null
-  bool file_missing;
+  misuse how;
+  bool only_stale = false;
 };
 
 TEST(check_options, the_command_line_is_read_in_the_usual_form) {
   using a = check_action;
+  using m = misuse;
   const options_case cases[] = {
-      {{}, a::check, {}, nullptr, 0, 0, nullptr, false},
-      {{"a.ogg", "Music"}, a::check, {1, 2}, nullptr, 0, 0, nullptr, false},
-      {{"-"}, a::check, {1}, nullptr, 0, 0, nullptr, false},
-      {{"--", "-x.ogg", "--help", "--", "-"}, a::check, {2, 3, 4, 5}, nullptr, 0, 0, nullptr, false},
-      {{"./-x.ogg"}, a::check, {1}, nullptr, 0, 0, nullptr, false},
-      {{"--list=wrong.list", "Music"}, a::check, {2}, "wrong.list", 1, 7, nullptr, false},
-      {{"Music", "--list", "wrong.list"}, a::check, {1}, "wrong.list", 3, 0, nullptr, false},
-      {{"-l", "-dash.list", "Music"}, a::check, {3}, "-dash.list", 2, 0, nullptr, false},
-      {{"-lwrong.list", "a.ogg"}, a::check, {2}, "wrong.list", 1, 2, nullptr, false},
-      {{"-l", "first", "a.ogg", "--list=second"}, a::check, {3}, "second", 4, 7, nullptr, false},
-      {{"a.ogg", "--", "--list=x"}, a::check, {1, 3}, nullptr, 0, 0, nullptr, false},
-      {{"a.ogg", "--help", "--bogus"}, a::help, {1}, nullptr, 0, 0, nullptr, false},
-      {{"--version", "a.ogg"}, a::version, {}, nullptr, 0, 0, nullptr, false},
-      {{"a.ogg", "--bogus", "--help"}, a::misused, {1}, nullptr, 0, 0, "--bogus", false},
-      {{"-x.ogg"}, a::misused, {}, nullptr, 0, 0, "-x.ogg", false},
-      {{"--help=me"}, a::misused, {}, nullptr, 0, 0, "--help=me", false},
-      {{"--lis=x"}, a::misused, {}, nullptr, 0, 0, "--lis=x", false},
-      {{"a.ogg", "-l"}, a::misused, {1}, nullptr, 0, 0, "-l", true},
-      {{"--list"}, a::misused, {}, nullptr, 0, 0, "--list", true},
-      {{"--list="}, a::misused, {}, nullptr, 0, 0, "--list=", true},
-      {{"-l", "", "a.ogg"}, a::misused, {}, nullptr, 0, 0, "-l", true},
+      {{}, a::check, {}, nullptr, 0, 0, nullptr, m::none},
+      {{"a.ogg", "Music"}, a::check, {1, 2}, nullptr, 0, 0, nullptr, m::none},
+      {{"-"}, a::check, {1}, nullptr, 0, 0, nullptr, m::none},
+      {{"--", "-x.ogg", "--help", "--", "-"}, a::check, {2, 3, 4, 5}, nullptr, 0, 0, nullptr, m::none},
+      {{"./-x.ogg"}, a::check, {1}, nullptr, 0, 0, nullptr, m::none},
+      {{"--list=wrong.list", "Music"}, a::check, {2}, "wrong.list", 1, 7, nullptr, m::none},
+      {{"Music", "--list", "wrong.list"}, a::check, {1}, "wrong.list", 3, 0, nullptr, m::none},
+      {{"-l", "-dash.list", "Music"}, a::check, {3}, "-dash.list", 2, 0, nullptr, m::none},
+      {{"-lwrong.list", "a.ogg"}, a::check, {2}, "wrong.list", 1, 2, nullptr, m::none},
+      {{"-l", "first", "a.ogg", "--list=second"}, a::check, {3}, "second", 4, 7, nullptr, m::none},
+      {{"a.ogg", "--", "--list=x"}, a::check, {1, 3}, nullptr, 0, 0, nullptr, m::none},
+      {{"a.ogg", "--help", "--bogus"}, a::help, {1}, nullptr, 0, 0, nullptr, m::none},
+      {{"--version", "a.ogg"}, a::version, {}, nullptr, 0, 0, nullptr, m::none},
+      {{"a.ogg", "--bogus", "--help"}, a::misused, {1}, nullptr, 0, 0, "--bogus", m::unknown},
+      {{"-x.ogg"}, a::misused, {}, nullptr, 0, 0, "-x.ogg", m::unknown},
+      {{"--help=me"}, a::misused, {}, nullptr, 0, 0, "--help=me", m::unknown},
+      {{"--lis=x"}, a::misused, {}, nullptr, 0, 0, "--lis=x", m::unknown},
+      {{"a.ogg", "-l"}, a::misused, {1}, nullptr, 0, 0, "-l", m::file_missing},
+      {{"--list"}, a::misused, {}, nullptr, 0, 0, "--list", m::file_missing},
+      {{"--list="}, a::misused, {}, nullptr, 0, 0, "--list=", m::file_missing},
+      {{"-l", "", "a.ogg"}, a::misused, {}, nullptr, 0, 0, "-l", m::file_missing},
+      {{"--only-stale", "-l", "x", "a.ogg"}, a::check, {4}, "x", 3, 0, nullptr, m::none, true},
+      {{"--list=x", "a.ogg", "--only-stale"}, a::check, {2}, "x", 1, 7, nullptr, m::none, true},
+      {{"--only-stale", "a.ogg"}, a::misused, {2}, nullptr, 0, 0, "--only-stale", m::list_missing, true},
+      {{"--only-stale=yes", "-l", "x"}, a::misused, {}, nullptr, 0, 0, "--only-stale=yes", m::unknown},
   };
   for (const options_case& c : cases) {
     std::string line = "brendlum-check";
@@ -71,7 +77,8 @@ TEST(check_options, the_command_line_is_read_in_the_usual_form) {
     EXPECT_EQ(options.misused_argument == nullptr ? "(none)" : std::string(options.misused_argument),
               c.misused == nullptr ? "(none)" : c.misused)
         << line;
-    EXPECT_EQ(options.file_missing, c.file_missing) << line;
+    EXPECT_EQ(options.how_misused, c.how) << line;
+    EXPECT_EQ(options.only_stale, c.only_stale) << line;
   }
 }
 

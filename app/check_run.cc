@@ -46,6 +46,8 @@ struct check_state {
   progress_counts done{};         // files done, those with a wrong page, bytes read
   std::uint64_t unreadable = 0;   // files that could not be opened or read
   std::uint64_t pages_wrong = 0;  // in all files
+  std::uint64_t pages_safe = 0;   // of those, the ones safe to correct
+  bool only_stale = false;        // list only files whose every wrong page is safe to correct
   int status = all_right;
 };
 
@@ -137,8 +139,19 @@ void print_closing_line(const char* name, const walk_result& walk) {
 
 int status_of(const walk_result& walk) {
   if (walk.end == walk_end::read_error) return cannot_read;
-  if (walk.pages_wrong > 0 || walk.pages_checked == 0 || walk.end != walk_end::end_of_file) return found_wrong;
+  if (walk.pages_wrong > 0 || walk.pages_checked == 0 || walk.end != walk_end::end_of_file || walk.streams_cut > 0 ||
+      walk.tag_size > 0)
+    return found_wrong;
   return all_right;
+}
+
+// Whether brendlum can make the file whole by its checksums: not a file
+// that lacks its last pages, nor one that begins with an ID3 tag, which
+// brendlum does not pass over. With --only-stale, only a file whose every
+// wrong page is safe to correct, and that ends after whole pages.
+bool to_be_listed(const check_state& state, const walk_result& walk) {
+  if (walk.pages_wrong == 0 || walk.streams_cut > 0 || walk.tag_size > 0) return false;
+  return !state.only_stale || (walk.pages_safe == walk.pages_wrong && walk.end == walk_end::end_of_file);
 }
 
 void cannot_open_file(check_state* state, const char* name) {
@@ -171,11 +184,11 @@ void check_file(check_state* state, std::FILE* file, const char* name, const std
   ++state->done.files;
   state->done.bytes += walk.bytes_read;
   state->pages_wrong += walk.pages_wrong;
+  state->pages_safe += walk.pages_safe;
   if (status == cannot_read) ++state->unreadable;
-  if (walk.pages_wrong > 0) {
-    ++state->done.files_wrong;
-    if (state->list.file && !add_to_mend_list(&state->list, listed)) tell_list_failure(state, errno);
-  }
+  if (walk.pages_wrong > 0) ++state->done.files_wrong;
+  if (state->list.file && to_be_listed(*state, walk) && !add_to_mend_list(&state->list, listed))
+    tell_list_failure(state, errno);
   after_file(state);
 }
 
@@ -224,6 +237,12 @@ void print_summary(const check_state& state) {
   print_report(stdout, unreadable_after);
   print_number(state.pages_wrong);
   print_report(stdout, state.pages_wrong == 1 ? one_wrong_page_after : wrong_pages_after);
+  if (state.pages_wrong > 0) {
+    print_report(stdout, safe_pages_before);
+    print_number(state.pages_safe);
+    print_report(stdout, safe_pages_after);
+  }
+  print_report(stdout, "\n");
 }
 
 int misused(const check_options& options, const char* format) {
@@ -234,8 +253,11 @@ int misused(const check_options& options, const char* format) {
 
 // --help, --version, or an option misused: the answer, and the exit status.
 int answer(check_state* state, const check_options& options) {
-  if (options.action == check_action::misused)
-    return misused(options, options.file_missing ? option_without_file_format : unknown_option_format);
+  if (options.action == check_action::misused) {
+    return misused(options, options.how_misused == misuse::file_missing   ? option_without_file_format
+                            : options.how_misused == misuse::list_missing ? option_without_list_format
+                                                                          : unknown_option_format);
+  }
   if (options.action == check_action::help) {
     print_report(stdout, check_usage_text);
   } else {
@@ -310,6 +332,7 @@ int check_all(check_state* state, int argc, char* argv[]) {
   // A report already lost (standard output closed, or a named file) ends
   // the run before the list is emptied.
   if (report_lost(state) || !open_list(state, options, argv)) return cannot_read;
+  state->only_stale = options.only_stale;
 
   if (options.names.empty()) print_report(stdout, check_usage_text);
   state->terminal = find_progress_terminal();

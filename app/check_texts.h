@@ -9,10 +9,12 @@ inline constexpr char check_usage_text[] =
     "\nUntersucht die Pruefsummen der Seiten (pages) von Ogg-Dateien, ohne etwas zu schreiben.\n"
     "Ein Ordner wird ganz untersucht: jede Datei darin, deren Name auf .ogg .oga .ogv .ogx\n"
     ".opus oder .spx endet, auch in Unterordnern.\n"
-    "\n   BRENDLUM-CHECK [--list=LISTE] [--] Datei-oder-Ordner1 [Datei-oder-Ordner2] ...\n\n"
+    "\n   BRENDLUM-CHECK [--list=LISTE [--only-stale]] [--] Datei-oder-Ordner1 [Datei-oder-Ordner2] ...\n\n"
     "  -l LISTE, --list=LISTE  schreibt die Namen der Dateien mit falschen Seiten in LISTE,\n"
     "                          jeden mit einem Null-Byte danach; korrigieren dann mit\n"
     "                          xargs -0 -r brendlum <LISTE\n"
+    "  --only-stale            nur Dateien in die LISTE, deren falsche Seiten alle sicher zu\n"
+    "                          korrigieren sind (Inhalt unversehrt oder nur Stream-Header)\n"
     "  --help                  zeigt diesen Text\n"
     "  --version               zeigt die Version\n"
     "  --                      beendet die Optionen: ein Name danach darf mit - beginnen\n\n"
@@ -25,8 +27,9 @@ inline constexpr char check_version_format[] = "brendlum-check %s\n";
 // printf formats on standard error for a misused option; the argument is it.
 inline constexpr char unknown_option_format[] = "brendlum-check: unbekannte Option \"%s\"\n";
 inline constexpr char option_without_file_format[] = "brendlum-check: Option \"%s\" ohne Dateinamen\n";
+inline constexpr char option_without_list_format[] = "brendlum-check: Option \"%s\" nur zusammen mit --list\n";
 inline constexpr char short_usage_text[] =
-    "Aufruf: brendlum-check [--list=LISTE] [--] Datei-oder-Ordner ...  (mehr mit --help)\n";
+    "Aufruf: brendlum-check [--list=LISTE [--only-stale]] [--] Datei-oder-Ordner ...  (mehr mit --help)\n";
 
 // A file's closing line: its name, then these around the two counts.
 inline constexpr char pages_checked_before[] = ": ";
@@ -44,14 +47,18 @@ inline constexpr char cannot_read_folder_after[] = "\" nicht lesen!\n";
 
 // The closing line of a run over more than one file: these around the
 // counts of files checked (also those that could not be read), files with
-// a wrong page, files that could not be read, and wrong pages.
+// a wrong page, files that could not be read, and wrong pages; when there
+// are any, safe_pages_before and the count of those safe to correct follow
+// before the line break.
 inline constexpr char summary_before[] = "\nZusammen: ";
 inline constexpr char one_file_checked[] = " Datei geprueft, ";
 inline constexpr char files_checked[] = " Dateien geprueft, ";
 inline constexpr char files_wrong_after[] = " mit falschen Seiten, ";
 inline constexpr char unreadable_after[] = " nicht lesbar, ";
-inline constexpr char one_wrong_page_after[] = " falsche Seite insgesamt\n";
-inline constexpr char wrong_pages_after[] = " falsche Seiten insgesamt\n";
+inline constexpr char one_wrong_page_after[] = " falsche Seite insgesamt";
+inline constexpr char wrong_pages_after[] = " falsche Seiten insgesamt";
+inline constexpr char safe_pages_before[] = ", davon ";
+inline constexpr char safe_pages_after[] = " sicher zu korrigieren";
 
 // printf formats on standard error about the list (--list); the first
 // argument is its name, the second the system's reason.

@@ -71,7 +71,7 @@ struct both_programs : with_next_file {
 TEST_F(both_programs, special_files_end_their_walk_and_the_next_file_is_walked) {
   ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
   const auto looked = [&](const std::string& name, const std::string& lines, std::uint64_t unreadable) {
-    return examining(name) + lines + closing(name, 0, 0) + next_looked() + summary(2, 1, unreadable, 1);
+    return examining(name) + lines + closing(name, 0, 0) + next_looked() + summary(2, 1, unreadable, 1, 1);
   };
   const auto mended = [&](const std::string& name, const std::string& lines) {
     return banner + examining(name) + lines + next_walk();
@@ -143,8 +143,8 @@ TEST_F(both_programs, a_file_the_user_may_not_write_is_checked_and_not_opened_to
   } cases[] = {
       {program::brendlum, "locked.ogg", false, banner + cannot_open("locked.ogg") + next_walk(), 0},
       {program::brendlum, "others.ogg", true, banner + cannot_open("others.ogg") + next_walk(), 0},
-      {program::check, "locked.ogg", false, lying_lines("locked.ogg") + next_looked() + summary(2, 2, 0, 2), 1},
-      {program::check, "others.ogg", true, lying_lines("others.ogg") + next_looked() + summary(2, 2, 0, 2), 1},
+      {program::check, "locked.ogg", false, lying_lines("locked.ogg") + next_looked() + summary(2, 2, 0, 2, 2), 1},
+      {program::check, "others.ogg", true, lying_lines("others.ogg") + next_looked() + summary(2, 2, 0, 2, 2), 1},
   };
   for (const auto& c : cases) {
     if (!built_here(c.who) || (c.others && !as_nobody)) continue;
@@ -171,7 +171,7 @@ TEST_F(both_programs, a_file_on_a_read_only_mount_is_checked_and_not_opened_to_m
       {program::brendlum, banner + cannot_open("ro/right.ogg") + cannot_open("ro/lying.ogg") + next_walk(), 0},
       {program::check,
        examining("ro/right.ogg") + closing("ro/right.ogg", 2, 0) + lying_lines("ro/lying.ogg") + next_looked() +
-           summary(3, 2, 0, 2),
+           summary(3, 2, 0, 2, 2),
        1},
   };
   for (const auto& c : cases) {

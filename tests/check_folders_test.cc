@@ -177,7 +177,7 @@ TEST(check_folders, the_list_of_a_library_mends_exactly_its_wrong_files) {
   }
   ASSERT_GT(files_wrong, 1u);
   const finished first = check_in(dir, {"--list=wrong.list", "Music"});
-  EXPECT_EQ(first.out, with_line_breaks(expected + summary(files, files_wrong, 0, pages_wrong)));
+  EXPECT_EQ(first.out, with_line_breaks(expected + summary(files, files_wrong, 0, pages_wrong, pages_wrong)));
   EXPECT_EQ(first.err, "");
   EXPECT_EQ(first.status, 1);
   EXPECT_EQ(read_file(dir + "/wrong.list"), list);
@@ -200,7 +200,7 @@ TEST(check_folders, the_list_of_a_library_mends_exactly_its_wrong_files) {
 
   const finished second = check_in(dir, {"Music", "--list", "wrong.list"});
   EXPECT_EQ(second.status, 0) << second.out;
-  EXPECT_NE(second.out.find(with_line_breaks(summary(files, 0, 0, 0))), std::string::npos) << second.out;
+  EXPECT_NE(second.out.find(with_line_breaks(summary(files, 0, 0, 0, 0))), std::string::npos) << second.out;
   EXPECT_EQ(read_file(dir + "/wrong.list"), "");
 }
 
@@ -213,7 +213,7 @@ TEST(check_folders, options_in_the_usual_form) {
   std::string help = run(brendlum_check({}, dir)).out;                  // its words pinned in check_test
   help.erase(std::remove(help.begin(), help.end(), '\r'), help.end());  // as the cases below are written
   const std::string short_usage =
-      "Aufruf: brendlum-check [--list=LISTE] [--] Datei-oder-Ordner ...  (mehr mit --help)\n";
+      "Aufruf: brendlum-check [--list=LISTE [--only-stale]] [--] Datei-oder-Ordner ...  (mehr mit --help)\n";
   std::size_t wrong = 0;
   const std::string x = looked("-x.ogg", wrong_page(3), &wrong);
   const std::string dot_x = looked(shown("./-x.ogg"), wrong_page(3), &wrong);
@@ -228,12 +228,16 @@ TEST(check_folders, options_in_the_usual_form) {
       {{"a.ogg", "--help", "-x.ogg"}, help, "", 0},
       {{"--version"}, std::string("brendlum-check ") + BRENDLUM_VERSION + "\n", "", 0},
       {{"--", "-x.ogg"}, x, "", 1},
-      {{"a.ogg", "--", "-x.ogg", "--"}, a + x + cannot_open("--") + "\n" + summary(3, 1, 1, 1), "", 2},
+      {{"a.ogg", "--", "-x.ogg", "--"}, a + x + cannot_open("--") + "\n" + summary(3, 1, 1, 1, 1), "", 2},
       {{shown("./-x.ogg")}, dot_x, "", 1},
       {{"-x.ogg"}, "", "brendlum-check: unbekannte Option \"-x.ogg\"\n" + short_usage, 2},
       {{"a.ogg", "--bogus"}, "", "brendlum-check: unbekannte Option \"--bogus\"\n" + short_usage, 2},
       {{"a.ogg", "-l"}, "", "brendlum-check: Option \"-l\" ohne Dateinamen\n" + short_usage, 2},
       {{"--list=", "a.ogg"}, "", "brendlum-check: Option \"--list=\" ohne Dateinamen\n" + short_usage, 2},
+      {{"--only-stale", "a.ogg"},
+       "",
+       "brendlum-check: Option \"--only-stale\" nur zusammen mit --list\n" + short_usage,
+       2},
       {{"-"}, cannot_open("-") + "\n", "", 2},
   };
   for (const auto& c : cases) expect_checked(dir, c.args, c.out, c.err, c.status);
@@ -267,7 +271,7 @@ TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
   };
   std::size_t pages = 0;
   const std::string b = looked(shown("Music/b.ogg"), wrong, &pages);
-  const std::string b_and_song = b + looked(shown("Music/song.ogg"), wrong, &pages) + summary(2, 2, 0, 2);
+  const std::string b_and_song = b + looked(shown("Music/song.ogg"), wrong, &pages) + summary(2, 2, 0, 2, 2);
   const struct {
     std::vector<std::string> args;
     bool linux_only;
@@ -344,7 +348,7 @@ TEST(check_folders, what_cannot_be_read_is_said_and_the_rest_is_walked) {
   std::size_t pages = 0;
   const finished ran = run_in(command, {"Music"}, dir);
   EXPECT_EQ(ran.out, "Kann Ordner \"Music/a/locked\" nicht lesen!\n" + cannot_open("Music/b/secret.ogg") + "\n" +
-                         looked("Music/c.ogg", wrong, &pages) + summary(2, 1, 1, 1));
+                         looked("Music/c.ogg", wrong, &pages) + summary(2, 1, 1, 1, 1));
   EXPECT_EQ(ran.status, 2);
   chmod((dir + "/Music/a/locked").c_str(), 0700);
 }
@@ -509,7 +513,7 @@ TEST(check_folders, messages_follow_the_locale_and_names_stay_as_they_are) {
     return examining("caf\xE9.ogg") +
            page_line(1, "kann Header nicht identifizieren!\nFehler! Datei kein g" + u + "ltiger Ogg-Container!\n") +
            no_ogg_page + closing("caf\xE9.ogg", 0, 0) + "Kann \"" + missing + "\" nicht " + o + "ffnen!\n" +
-           summary(2, 0, 1, 0);
+           summary(2, 0, 1, 0, 0);
   };
   const struct {
     const char* locale;

@@ -47,19 +47,22 @@ struct check : testing::Test {
 
 TEST_F(check, without_arguments_prints_the_usage) {
   const finished usage = run(brendlum_check({}, dir));
-  EXPECT_EQ(usage.out, with_line_breaks(
-                           "\nUntersucht die Pruefsummen der Seiten (pages) von Ogg-Dateien, ohne etwas zu schreiben.\n"
-                           "Ein Ordner wird ganz untersucht: jede Datei darin, deren Name auf .ogg .oga .ogv .ogx\n"
-                           ".opus oder .spx endet, auch in Unterordnern.\n"
-                           "\n   BRENDLUM-CHECK [--list=LISTE] [--] Datei-oder-Ordner1 [Datei-oder-Ordner2] ...\n\n"
-                           "  -l LISTE, --list=LISTE  schreibt die Namen der Dateien mit falschen Seiten in LISTE,\n"
-                           "                          jeden mit einem Null-Byte danach; korrigieren dann mit\n"
-                           "                          xargs -0 -r brendlum <LISTE\n"
-                           "  --help                  zeigt diesen Text\n"
-                           "  --version               zeigt die Version\n"
-                           "  --                      beendet die Optionen: ein Name danach darf mit - beginnen\n\n"
-                           "Exit-Status: 0 alles richtig, 1 Seite falsch oder Datei nicht aus ganzen Seiten,\n"
-                           "2 Datei oder Ordner nicht lesbar. Korrigieren kann die Pruefsummen brendlum.\n"));
+  EXPECT_EQ(usage.out,
+            with_line_breaks(
+                "\nUntersucht die Pruefsummen der Seiten (pages) von Ogg-Dateien, ohne etwas zu schreiben.\n"
+                "Ein Ordner wird ganz untersucht: jede Datei darin, deren Name auf .ogg .oga .ogv .ogx\n"
+                ".opus oder .spx endet, auch in Unterordnern.\n"
+                "\n   BRENDLUM-CHECK [--list=LISTE [--only-stale]] [--] Datei-oder-Ordner1 [Datei-oder-Ordner2] ...\n\n"
+                "  -l LISTE, --list=LISTE  schreibt die Namen der Dateien mit falschen Seiten in LISTE,\n"
+                "                          jeden mit einem Null-Byte danach; korrigieren dann mit\n"
+                "                          xargs -0 -r brendlum <LISTE\n"
+                "  --only-stale            nur Dateien in die LISTE, deren falsche Seiten alle sicher zu\n"
+                "                          korrigieren sind (Inhalt unversehrt oder nur Stream-Header)\n"
+                "  --help                  zeigt diesen Text\n"
+                "  --version               zeigt die Version\n"
+                "  --                      beendet die Optionen: ein Name danach darf mit - beginnen\n\n"
+                "Exit-Status: 0 alles richtig, 1 Seite falsch oder Datei nicht aus ganzen Seiten,\n"
+                "2 Datei oder Ordner nicht lesbar. Korrigieren kann die Pruefsummen brendlum.\n"));
   EXPECT_EQ(usage.status, 0);
 }
 
@@ -96,7 +99,8 @@ TEST_F(check, the_walks_cases_get_their_lines_and_status) {
     all_wrong_pages += wrong_pages;
   }
   const finished all = run(brendlum_check(names, dir));
-  EXPECT_EQ(all.out, with_line_breaks(all_lines + summary(cases.size(), files_wrong, 0, all_wrong_pages)));
+  EXPECT_EQ(all.out, with_line_breaks(all_lines + summary(cases.size(), files_wrong, 0, all_wrong_pages,
+                                                          occurrences(all_lines, header_hint))));
   EXPECT_EQ(all.status, worst);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
@@ -120,16 +124,16 @@ TEST_F(check, a_missing_file_among_sound_ones_gives_status_2) {
   finished checked = run(brendlum_check({"a.ogg", "missing.ogg", "--", "-h.ogg", "folder", "--help"}, dir));
   EXPECT_EQ(checked.out, with_line_breaks(examining("a.ogg") + closing("a.ogg", 2, 0) + cannot_open("missing.ogg") +
                                           "\n" + examining("-h.ogg") + closing("-h.ogg", 1, 0) + cannot_open("--help") +
-                                          "\n" + summary(4, 0, 2, 0)));
+                                          "\n" + summary(4, 0, 2, 0, 0)));
   EXPECT_EQ(checked.status, 2);
   checked = run(brendlum_check({"lying.ogg", "missing.ogg", "a.ogg"}, dir));
   EXPECT_EQ(checked.out, with_line_breaks(examining("lying.ogg") + lying_lines + closing("lying.ogg", 2, 1) +
                                           cannot_open("missing.ogg") + "\n" + examining("a.ogg") +
-                                          closing("a.ogg", 2, 0) + summary(3, 1, 1, 1)));
+                                          closing("a.ogg", 2, 0) + summary(3, 1, 1, 1, 1)));
   EXPECT_EQ(checked.status, 2) << "2 wins over 1";
   checked = run(brendlum_check({"a.ogg", "--", "-h.ogg"}, dir));
   EXPECT_EQ(checked.out, with_line_breaks(examining("a.ogg") + closing("a.ogg", 2, 0) + examining("-h.ogg") +
-                                          closing("-h.ogg", 1, 0) + summary(2, 0, 0, 0)));
+                                          closing("-h.ogg", 1, 0) + summary(2, 0, 0, 0, 0)));
   EXPECT_EQ(checked.status, 0);
   EXPECT_FALSE(std::filesystem::exists(dir + "/missing.ogg")) << "a missing file was made";
   expect_unchanged(dir + "/a.ogg", a, keeps_access_time());

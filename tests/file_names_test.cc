@@ -81,7 +81,7 @@ TEST(file_names, a_name_opens_the_file_it_names_and_is_printed_as_argv_holds_it)
   }
 
   const finished checked = run(brendlum_check(args, dir));
-  EXPECT_EQ(checked.out, with_line_breaks(looked + summary(5, 4, 1, 4)));
+  EXPECT_EQ(checked.out, with_line_breaks(looked + summary(5, 4, 1, 4, 4)));
   EXPECT_EQ(checked.status, 2);
   EXPECT_EQ(walks(args, dir), with_line_breaks(expected));
 

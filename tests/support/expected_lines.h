@@ -145,12 +145,14 @@ inline std::string without_reasons(const std::string& looked) {
   return out;
 }
 
-// The closing line of a run over more than one file.
+// The closing line of a run over more than one file; of the wrong pages,
+// `pages_safe` are safe to correct.
 inline std::string summary(std::uint64_t files, std::uint64_t files_wrong, std::uint64_t unreadable,
-                           std::uint64_t pages_wrong) {
+                           std::uint64_t pages_wrong, std::uint64_t pages_safe) {
   return "\nZusammen: " + std::to_string(files) + (files == 1 ? " Datei" : " Dateien") + " geprueft, " +
          std::to_string(files_wrong) + " mit falschen Seiten, " + std::to_string(unreadable) + " nicht lesbar, " +
-         std::to_string(pages_wrong) + (pages_wrong == 1 ? " falsche Seite" : " falsche Seiten") + " insgesamt\n";
+         std::to_string(pages_wrong) + (pages_wrong == 1 ? " falsche Seite" : " falsche Seiten") + " insgesamt" +
+         (pages_wrong > 0 ? ", davon " + std::to_string(pages_safe) + " sicher zu korrigieren" : "") + "\n";
 }
 
 // How many times `what` occurs in `text`.

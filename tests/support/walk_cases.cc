@@ -5,20 +5,24 @@
 #include "ogg_pages.h"
 
 std::vector<walk_case> walk_cases() {
+  // Two streams: a and b, c and d, each ending with its last page, so that
+  // brendlum-check finds a file of them whole. c, a stream of one page, ends
+  // too.
   const std::string a = make_page({10, 20}, 1, 0, 1);
   // Audio or video: brendlum-check's hint for it when wrong says so.
-  const std::string b = make_page({255, 255, 3}, 1, 1, 2, 44100);
-  const std::string c = make_page({}, 2, 0, 3);  // n = 0: 27 bytes
-  const std::string d = make_page({0, 0, 0}, 2, 1, 4);
+  const std::string b = last_of_stream(make_page({255, 255, 3}, 1, 1, 2, 44100));
+  const std::string c = last_of_stream(make_page({}, 2, 0, 3));  // n = 0: 27 bytes
+  const std::string d = last_of_stream(make_page({0, 0, 0}, 2, 1, 4));
   const std::string big = make_page(std::vector<int>(255, 255), 3, 5, 5);
   const std::string big_bad = spoil_checksum(big, 3);
   const std::string b_bad = spoil_checksum(b, 0);
   const std::string c_bad = spoil_checksum(c, 2);
 
   // The exit status of brendlum-check: 0 when every page is right and the
-  // file holds nothing but whole pages (and at most four bytes more); 1 when
-  // a page is wrong, the file ends inside a page, holds something other than
-  // pages, or has no page at all.
+  // file holds nothing but whole pages (and at most four bytes more), each
+  // stream's last among them; 1 when a page is wrong, the file ends inside a
+  // page, holds something other than pages, a stream stops without its last
+  // page, or there is no page at all.
   std::vector<walk_case> cases = {
       {"empty file", "", "", "", 1},
       {"four bytes", "OggS", "", "OggS", 1},
@@ -64,11 +68,12 @@ std::vector<walk_case> walk_cases() {
   cases.push_back(many);
 
   // Largest pages across read blocks, all right, and the file ends after the
-  // last.
+  // last, the last of its stream.
   walk_case many_right{"right pages across many read blocks", "", "", "", 0};
   for (int i = 0; i < 30; ++i) {
-    const std::string good =
+    std::string good =
         make_page(std::vector<int>(255, 255), 5, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i + 40));
+    if (i == 29) good = last_of_stream(good);
     many_right.file += good;
     many_right.expected += ok(i + 1, good);
   }
