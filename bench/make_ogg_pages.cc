@@ -8,6 +8,10 @@
 //   make_ogg_pages [options] --files N SIZE DIR   N files of about SIZE bytes each
 //   make_ogg_pages [--first N] --spoil FILE       make every checksum in FILE wrong,
 //                                                 or those of its first N pages
+//   make_ogg_pages --renumber FILE                add 1 to every page's sequence number
+//   make_ogg_pages --damage FILE                  change the last byte of every page
+//                                                 (two bits), as damage would; both
+//                                                 leave the checksums stale
 //
 //   --wrong       store every checksum wrong: the right one with all bits inverted
 //   --streams N   interleave the pages of N logical streams (default 1)
@@ -182,10 +186,14 @@ bool write_files(const std::string& dir, std::uint64_t count, std::uint64_t size
   return true;
 }
 
-// Gives every page of `name`, or its first `first_pages`, its right checksum
-// inverted. Pages are read in
-// order through one stream; changed fields are written through another.
-bool spoil_file(const std::string& name, std::uint64_t first_pages) {
+// What --spoil, --renumber and --damage do to a page.
+enum class page_change { spoil, renumber, damage };
+
+// Changes every page of `name`, or its first `first_pages`. Pages are read
+// in order through one stream; changed fields are written through another.
+// --spoil gives a page its right checksum inverted; --renumber and --damage
+// change a byte of the page, not its checksum.
+bool change_file(const std::string& name, std::uint64_t first_pages, page_change change) {
   const file_ptr in(std::fopen(name.c_str(), "rb"));
   const file_ptr out(std::fopen(name.c_str(), "rb+"));
   if (!in || !out) {
@@ -219,12 +227,25 @@ bool spoil_file(const std::string& name, std::uint64_t first_pages) {
                    static_cast<long long>(offset));
       return false;
     }
-    const std::uint32_t wanted = ~page_checksum(p, size);
-    if (pages < first_pages && load_le32(p + page_crc_offset) != wanted) {
-      unsigned char field[4];
+    unsigned char field[4];
+    std::size_t at = page_crc_offset;
+    std::size_t field_size = 4;
+    bool to_change = pages < first_pages;
+    if (change == page_change::spoil) {
+      const std::uint32_t wanted = ~page_checksum(p, size);
+      to_change = to_change && load_le32(p + page_crc_offset) != wanted;
       store_le32(field, wanted);
+    } else if (change == page_change::renumber) {
+      at = 18;
+      store_le32(field, load_le32(p + at) + 1);
+    } else {
+      at = size - 1;
+      field_size = 1;
+      field[0] = static_cast<unsigned char>(p[at] ^ 0x41);
+    }
+    if (to_change) {
       std::size_t touched = 0;
-      if (!write_at(out.get(), offset + page_crc_offset, field, 4, &touched)) {
+      if (!write_at(out.get(), offset + static_cast<std::int64_t>(at), field, field_size, &touched)) {
         std::fprintf(stderr, "make_ogg_pages: cannot write %s\n", name.c_str());
         return false;
       }
@@ -233,7 +254,7 @@ bool spoil_file(const std::string& name, std::uint64_t first_pages) {
     ++pages;
     offset += static_cast<std::int64_t>(size);
   }
-  std::printf("%s: %llu pages, %llu checksums made wrong\n", name.c_str(), static_cast<unsigned long long>(pages),
+  std::printf("%s: %llu pages, %llu made wrong\n", name.c_str(), static_cast<unsigned long long>(pages),
               static_cast<unsigned long long>(changed));
   return true;
 }
@@ -275,6 +296,8 @@ int usage() {
       "usage: make_ogg_pages [--wrong] [--streams N] [--seed N] SIZE FILE\n"
       "       make_ogg_pages [--wrong] [--streams N] [--seed N] --files N SIZE DIR\n"
       "       make_ogg_pages [--first N] --spoil FILE\n"
+      "       make_ogg_pages --renumber FILE\n"
+      "       make_ogg_pages --damage FILE\n"
       "SIZE in bytes, optionally with K, M or G; files are at least 27 bytes.\n",
       stderr);
   return 2;
@@ -287,6 +310,7 @@ int main(int argc, char* argv[]) {
   std::uint64_t file_count = 0;
   bool many = false;
   std::string spoil;
+  page_change change = page_change::spoil;
   std::uint64_t first_pages = ~std::uint64_t{0};
   std::vector<std::string_view> operands;
   for (int i = 1; i < argc; ++i) {
@@ -308,6 +332,9 @@ int main(int argc, char* argv[]) {
       first_pages = std::strtoull(argv[++i], nullptr, 10);
     } else if (arg == "--spoil" && has_value) {
       spoil = argv[++i];
+    } else if ((arg == "--renumber" || arg == "--damage") && has_value) {
+      spoil = argv[++i];
+      change = arg == "--renumber" ? page_change::renumber : page_change::damage;
     } else if (arg.starts_with("--")) {
       return usage();
     } else {
@@ -317,7 +344,7 @@ int main(int argc, char* argv[]) {
 
   if (!spoil.empty()) {
     if (!operands.empty() || many) return usage();
-    return spoil_file(spoil, first_pages) ? 0 : 1;
+    return change_file(spoil, first_pages, change) ? 0 : 1;
   }
   if (operands.size() != 2) return usage();
   const std::uint64_t size = parse_size(operands[0]);

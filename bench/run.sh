@@ -64,7 +64,8 @@ cleanup() {
   [[ -z $holder ]] || kill "$holder" 2>/dev/null || true
   rm -rf "$results"
   if ((keep == 0)); then
-    rm -f "$data/pages.ogg" "$data/pages-wrong.ogg" "$data/pages-3.ogg" "$data/stamp"
+    rm -f "$data/pages.ogg" "$data/pages-wrong.ogg" "$data/pages-3.ogg" "$data/pages-renumbered.ogg" \
+      "$data/pages-damaged.ogg" "$data/stamp"
     rm -rf "$data/many" "$data/small"
     rmdir "$data" 2>/dev/null || true
   fi
@@ -78,6 +79,13 @@ if [[ ! -f $data/stamp || $(cat "$data/stamp") != "$stamp" ]]; then
   rm -rf "$data/many" "$data/small"
   "$make_pages" --streams 3 "$big_size" "$data/pages.ogg"
   "$make_pages" --streams 3 --wrong "$big_size" "$data/pages-wrong.ogg"
+  # Every page renumbered, and every page's body changed, their checksums
+  # left stale: brendlum-check explains the first from the checksums, and
+  # looks in vain for an explanation of the second.
+  cp "$data/pages.ogg" "$data/pages-renumbered.ogg"
+  "$make_pages" --renumber "$data/pages-renumbered.ogg" >/dev/null
+  cp "$data/pages.ogg" "$data/pages-damaged.ogg"
+  "$make_pages" --damage "$data/pages-damaged.ogg" >/dev/null
   "$make_pages" --seed 2 --files "$file_count" "$file_size" "$data/many"
   "$make_pages" --seed 3 --files "$small_count" "$small_size" "$data/small"
   echo "$stamp" >"$data/stamp"
@@ -133,6 +141,8 @@ compare right -n cksum "cksum pages.ogg" -n brendlum "$brendlum_q pages.ogg"
 # with status 1 (a page is wrong), which hyperfine is told to take.
 compare look -i -n cksum "cksum pages-wrong.ogg" -n brendlum "$brendlum_q pages.ogg" \
   -n brendlum-check "$checker_q pages-wrong.ogg"
+compare look_renumbered -i -n cksum "cksum pages-renumbered.ogg" -n brendlum "$checker_q pages-renumbered.ogg"
+compare look_damaged -i -n cksum "cksum pages-damaged.ogg" -n brendlum "$checker_q pages-damaged.ogg"
 # Before each run the wrong checksums are put back (brendlum repairs them) and
 # written out, so that no writeback is left over; hyperfine does not time this.
 restore="$make_pages_q --spoil pages-wrong.ogg >/dev/null && sync pages-wrong.ogg"
@@ -207,6 +217,10 @@ echo "brendlum-check walking a folder / cksum over its files on one command line
 echo "find and xargs, for very many):"
 ratio_row folder "${#many[@]} files of ~$file_size" "≤ 1.0×"
 ratio_row small "$small_count files of ~$small_size" "a few seconds"
+echo
+echo "brendlum-check / cksum on $big_size whose checksums are all stale:"
+ratio_row look_renumbered "every page renumbered" "≤ 1.2×"
+ratio_row look_damaged "every page's body changed" "≤ 2×"
 ((cold == 0)) || ratio_row folder_cold "the same, cache cold" "≤ 1.0×"
 echo
 echo "brendlum-check on $big_size, every checksum wrong, in one run with cksum on the same file and"
