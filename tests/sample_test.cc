@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The README's first command: the shipped sample, copied, looked at, mended
 // and looked at again. The look names exactly the pages whose checksums are
-// wrong (its first three) and writes nothing; brendlum corrects them and
+// wrong (its first three), with why each is wrong, and writes nothing; brendlum corrects them and
 // gives back the encoder's bytes; the second look finds every page right.
 
 #include <gtest/gtest.h>
@@ -33,7 +33,14 @@ TEST(sample, look_mend_look) {
     const std::string right = with_right_checksums(page);  // as the encoder wrote it
     if (page != right) {
       spoilt.push_back(number);
-      look += should_be(number, page, right);
+      // Page 1 carries its checksum with one bit flipped, which the look
+      // tells; pages 2 and 3 theirs inverted, which says nothing more than
+      // what each page holds.
+      look += number == 1 ? page_line(number, "chksum=" + hex8(stored_crc(page)) + " falsch, richtig waere " +
+                                                  hex8(stored_crc(right)) +
+                                                  "; nur die Pruefsumme selbst verfaelscht, Inhalt unversehrt: sicher "
+                                                  "zu korrigieren\n")
+                          : should_be(number, page, right);
     }
     mend += page == right ? ok(number, page) : corrected(number, page, right);
     mended += right;
