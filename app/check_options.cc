@@ -43,6 +43,8 @@ check_options read_check_options(int argc, char* const argv[]) {
       return ended(std::move(options), check_action::version);
     } else if (std::strcmp(argument, only_stale) == 0) {
       options.only_stale = true;
+    } else if (std::strcmp(argument, "--quiet") == 0 || std::strcmp(argument, "-q") == 0) {
+      options.quiet = true;
     } else if (std::strncmp(argument, list_long_with_value, list_long_size) == 0) {
       if (argument[list_long_size] == '\0') return misused(std::move(options), misuse::file_missing, argument);
       options.list = argument + list_long_size;

@@ -11,6 +11,7 @@
 //   --list=FILE, --list FILE, -l FILE, -lFILE   the list of files to mend
 //   --only-stale   the list holds only files whose every wrong page is safe
 //                  to correct (with --list)
+//   -q, --quiet    a line only for each file with a finding, and the summary
 //   --help, --version
 // A name that begins with "-" is reached with "--" or "./".
 
@@ -38,6 +39,7 @@ struct check_options {
   int list_index = 0;
   std::size_t list_offset = 0;
   bool only_stale = false;
+  bool quiet = false;
   const char* misused_argument = nullptr;  // what was wrong, for check_action::misused
   misuse how_misused = misuse::none;
 };

@@ -22,6 +22,7 @@ struct options_case {
   const char* misused;  // the misused argument, or null
   misuse how;
   bool only_stale = false;
+  bool quiet = false;
 };
 
 TEST(check_options, the_command_line_is_read_in_the_usual_form) {
@@ -53,6 +54,10 @@ TEST(check_options, the_command_line_is_read_in_the_usual_form) {
       {{"--list=x", "a.ogg", "--only-stale"}, a::check, {2}, "x", 1, 7, nullptr, m::none, true},
       {{"--only-stale", "a.ogg"}, a::misused, {2}, nullptr, 0, 0, "--only-stale", m::list_missing, true},
       {{"--only-stale=yes", "-l", "x"}, a::misused, {}, nullptr, 0, 0, "--only-stale=yes", m::unknown},
+      {{"-q", "Music"}, a::check, {2}, nullptr, 0, 0, nullptr, m::none, false, true},
+      {{"Music", "--quiet", "--", "-q"}, a::check, {1, 4}, nullptr, 0, 0, nullptr, m::none, false, true},
+      {{"--quiet=yes"}, a::misused, {}, nullptr, 0, 0, "--quiet=yes", m::unknown},
+      {{"-qv"}, a::misused, {}, nullptr, 0, 0, "-qv", m::unknown},
   };
   for (const options_case& c : cases) {
     std::string line = "brendlum-check";
@@ -79,6 +84,7 @@ TEST(check_options, the_command_line_is_read_in_the_usual_form) {
         << line;
     EXPECT_EQ(options.how_misused, c.how) << line;
     EXPECT_EQ(options.only_stale, c.only_stale) << line;
+    EXPECT_EQ(options.quiet, c.quiet) << line;
   }
 }
 

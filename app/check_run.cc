@@ -12,6 +12,7 @@
 
 #include "check_options.h"
 #include "check_pages.h"
+#include "check_report.h"
 #include "check_texts.h"
 #include "driver.h"
 #include "folder_walk.h"
@@ -43,11 +44,10 @@ struct check_state {
   bool short_of_memory = false;  // the system refused the memory a folder's names need
   progress_terminal terminal{};
   progress_state progress;
-  progress_counts done{};         // files done, those with a wrong page, bytes read
-  std::uint64_t unreadable = 0;   // files that could not be opened or read
-  std::uint64_t pages_wrong = 0;  // in all files
-  std::uint64_t pages_safe = 0;   // of those, the ones safe to correct
-  bool only_stale = false;        // list only files whose every wrong page is safe to correct
+  progress_counts done{};   // files done, those with a finding, those with a wrong page, bytes read
+  run_counts counts;        // for the summary
+  bool only_stale = false;  // list only files whose every wrong page is safe to correct
+  bool quiet = false;       // -q: a line only for a file with a finding
   int status = all_right;
 };
 
@@ -121,22 +121,6 @@ void after_file(check_state* state) {
   write_to_terminal(text, size);
 }
 
-void print_number(std::uint64_t number) {
-  char digits[24];
-  const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, number);
-  print_report(stdout, digits, static_cast<std::size_t>(result.ptr - digits));
-}
-
-// "NAME: N Seiten geprueft, M falsch"
-void print_closing_line(const char* name, const walk_result& walk) {
-  print_name(stdout, name);
-  print_report(stdout, pages_checked_before);
-  print_number(walk.pages_checked);
-  print_report(stdout, walk.pages_checked == 1 ? one_page_checked : pages_checked);
-  print_number(walk.pages_wrong);
-  print_report(stdout, pages_wrong_after);
-}
-
 int status_of(const walk_result& walk) {
   if (walk.end == walk_end::read_error) return cannot_read;
   if (walk.pages_wrong > 0 || walk.pages_checked == 0 || walk.end != walk_end::end_of_file || walk.streams_cut > 0 ||
@@ -154,38 +138,56 @@ bool to_be_listed(const check_state& state, const walk_result& walk) {
   return !state.only_stale || (walk.pages_safe == walk.pages_wrong && walk.end == walk_end::end_of_file);
 }
 
-void cannot_open_file(check_state* state, const char* name) {
+void cannot_open_file(check_state* state, const char* name, int error) {
   before_report(state);
-  print_name_between(cannot_open_before, name, cannot_open_after);
-  print_report(stdout, "\n");
+  if (state->quiet) {
+    print_quiet_unreadable(name, false, error);
+  } else {
+    print_name_between(cannot_open_before, name, cannot_open_after);
+    print_report(stdout, "\n");
+  }
   state->status = cannot_read;
   ++state->done.files;
-  ++state->unreadable;
+  ++state->done.files_found;
+  count_unreadable(&state->counts, false);
   after_file(state);
 }
 
-void cannot_read_folder(check_state* state, const char* name) {
+void cannot_read_folder(check_state* state, const char* name, int error) {
   before_report(state);
-  print_name_between(cannot_read_folder_before, name, cannot_read_folder_after);
+  if (state->quiet) {
+    print_quiet_unreadable(name, true, error);
+  } else {
+    print_name_between(cannot_read_folder_before, name, cannot_read_folder_after);
+  }
   state->status = cannot_read;
+  count_unreadable(&state->counts, true);
 }
 
 // Walks one open file: its lines, and its name in the list when a page is
 // wrong.
 void check_file(check_state* state, std::FILE* file, const char* name, const std::string& listed) {
-  before_report(state);
-  print_name_between(examining_before, name, examining_after);
-  const walk_result walk = walk_pages(file, stdout, walk_mode::look);
-  if (walk.pages_checked == 0 && walk.end == walk_end::end_of_file) print_report(stdout, no_page_text);
-  if (walk.pages_checked == 0 && walk.end == walk_end::not_a_page) print_report(stdout, no_ogg_page_text);
-  print_closing_line(name, walk);
-  const int status = status_of(walk);
-  state->status = std::max(state->status, status);
+  if (!state->quiet) {
+    before_report(state);
+    print_name_between(examining_before, name, examining_after);
+  }
+  const walk_result walk = walk_pages(file, state->quiet ? nullptr : stdout, walk_mode::look);
+  const bool found = any_finding(findings_of(walk));
+  if (state->quiet) {
+    if (found) {
+      before_report(state);
+      print_quiet_line(name, walk);
+    }
+  } else {
+    if (walk.pages_checked == 0 && walk.end == walk_end::end_of_file) print_report(stdout, no_page_text);
+    if (walk.pages_checked == 0 && walk.end == walk_end::not_a_page) print_report(stdout, no_ogg_page_text);
+    print_closing_line(name, walk);
+  }
+  state->status = std::max(state->status, status_of(walk));
+  count_file(&state->counts, walk);
   ++state->done.files;
   state->done.bytes += walk.bytes_read;
-  state->pages_wrong += walk.pages_wrong;
-  state->pages_safe += walk.pages_safe;
-  if (status == cannot_read) ++state->unreadable;
+  if (found) ++state->done.files_found;
   if (walk.pages_wrong > 0) ++state->done.files_wrong;
   if (state->list.file && to_be_listed(*state, walk) && !add_to_mend_list(&state->list, listed))
     tell_list_failure(state, errno);
@@ -195,7 +197,7 @@ void check_file(check_state* state, std::FILE* file, const char* name, const std
 void check_named_file(check_state* state, int index, const char* name) {
   const file_ptr file = open_named(state->run, index, name, open_file_to_read);
   if (!file) {
-    cannot_open_file(state, name);
+    cannot_open_file(state, name, errno);
     return;
   }
   if (stopped(state)) return;
@@ -209,10 +211,10 @@ void check_folder(check_state* state, folder_walk* walk) {
       case folder_step::done:
         return;
       case folder_step::unreadable:
-        cannot_read_folder(state, walk->shown.c_str());
+        cannot_read_folder(state, walk->shown.c_str(), errno);
         break;
       case folder_step::cannot_open:
-        cannot_open_file(state, walk->shown.c_str());
+        cannot_open_file(state, walk->shown.c_str(), errno);
         break;
       case folder_step::file:
         // The list is no file to check; the report may not go into one.
@@ -223,26 +225,6 @@ void check_folder(check_state* state, folder_walk* walk) {
         break;
     }
   }
-}
-
-// "Zusammen: N Dateien geprueft, M mit falschen Seiten, K nicht lesbar,
-// P falsche Seiten insgesamt"
-void print_summary(const check_state& state) {
-  print_report(stdout, summary_before);
-  print_number(state.done.files);
-  print_report(stdout, state.done.files == 1 ? one_file_checked : files_checked);
-  print_number(state.done.files_wrong);
-  print_report(stdout, files_wrong_after);
-  print_number(state.unreadable);
-  print_report(stdout, unreadable_after);
-  print_number(state.pages_wrong);
-  print_report(stdout, state.pages_wrong == 1 ? one_wrong_page_after : wrong_pages_after);
-  if (state.pages_wrong > 0) {
-    print_report(stdout, safe_pages_before);
-    print_number(state.pages_safe);
-    print_report(stdout, safe_pages_after);
-  }
-  print_report(stdout, "\n");
 }
 
 int misused(const check_options& options, const char* format) {
@@ -296,7 +278,7 @@ bool open_list(check_state* state, const check_options& options, char* argv[]) {
 int end_checks(check_state* state) {
   if (!stopped(state) && state->done.files > 1) {
     before_report(state);
-    print_summary(*state);
+    print_summary(state->counts);
   }
   flush_report(stdout);
   clear_progress(state);
@@ -333,6 +315,7 @@ int check_all(check_state* state, int argc, char* argv[]) {
   // the run before the list is emptied.
   if (report_lost(state) || !open_list(state, options, argv)) return cannot_read;
   state->only_stale = options.only_stale;
+  state->quiet = options.quiet;
 
   if (options.names.empty()) print_report(stdout, check_usage_text);
   state->terminal = find_progress_terminal();

@@ -9,12 +9,21 @@ inline constexpr char check_usage_text[] =
     "\nUntersucht die Pruefsummen der Seiten (pages) von Ogg-Dateien, ohne etwas zu schreiben.\n"
     "Ein Ordner wird ganz untersucht: jede Datei darin, deren Name auf .ogg .oga .ogv .ogx\n"
     ".opus oder .spx endet, auch in Unterordnern.\n"
-    "\n   BRENDLUM-CHECK [--list=LISTE [--only-stale]] [--] Datei-oder-Ordner1 [Datei-oder-Ordner2] ...\n\n"
+    "\n   BRENDLUM-CHECK [-q] [--list=LISTE [--only-stale]] [--] Datei-oder-Ordner1 [Datei-oder-Ordner2] ...\n\n"
     "  -l LISTE, --list=LISTE  schreibt die Namen der Dateien mit falschen Seiten in LISTE,\n"
     "                          jeden mit einem Null-Byte danach; korrigieren dann mit\n"
     "                          xargs -0 -r brendlum <LISTE\n"
     "  --only-stale            nur Dateien in die LISTE, deren falsche Seiten alle sicher zu\n"
     "                          korrigieren sind (Inhalt unversehrt oder nur Stream-Header)\n"
+    "  -q, --quiet             nur eine Zeile fuer jede Datei mit Befund, und die Summe:\n"
+    "                          NAME: N von M Seiten falsch (S sicher zu korrigieren)\n"
+    "                          NAME: endet mitten in Seite N\n"
+    "                          NAME: nach Seite N keine Ogg-Seite mehr\n"
+    "                          NAME: keine Ogg-Datei\n"
+    "                          NAME: Stream XXXXXXXX endet ohne letzte Seite (EOS), ...\n"
+    "                          NAME: beginnt mit einem ID3-Tag (N Bytes)\n"
+    "                          NAME: Lesefehler nach Seite N\n"
+    "                          NAME: nicht lesbar (GRUND)\n"
     "  --help                  zeigt diesen Text\n"
     "  --version               zeigt die Version\n"
     "  --                      beendet die Optionen: ein Name danach darf mit - beginnen\n\n"
@@ -29,7 +38,7 @@ inline constexpr char unknown_option_format[] = "brendlum-check: unbekannte Opti
 inline constexpr char option_without_file_format[] = "brendlum-check: Option \"%s\" ohne Dateinamen\n";
 inline constexpr char option_without_list_format[] = "brendlum-check: Option \"%s\" nur zusammen mit --list\n";
 inline constexpr char short_usage_text[] =
-    "Aufruf: brendlum-check [--list=LISTE [--only-stale]] [--] Datei-oder-Ordner ...  (mehr mit --help)\n";
+    "Aufruf: brendlum-check [-q] [--list=LISTE [--only-stale]] [--] Datei-oder-Ordner ...  (mehr mit --help)\n";
 
 // A file's closing line: its name, then these around the two counts.
 inline constexpr char pages_checked_before[] = ": ";
@@ -47,9 +56,10 @@ inline constexpr char cannot_read_folder_after[] = "\" nicht lesen!\n";
 
 // The closing line of a run over more than one file: these around the
 // counts of files checked (also those that could not be read), files with
-// a wrong page, files that could not be read, and wrong pages; when there
-// are any, safe_pages_before and the count of those safe to correct follow
-// before the line break.
+// a wrong page, files and folders that could not be read, and wrong pages;
+// when there are any, safe_pages_before and the count of those safe to
+// correct follow; then, each when not 0, the counts of files with another
+// finding, before the line break.
 inline constexpr char summary_before[] = "\nZusammen: ";
 inline constexpr char one_file_checked[] = " Datei geprueft, ";
 inline constexpr char files_checked[] = " Dateien geprueft, ";
@@ -59,6 +69,40 @@ inline constexpr char one_wrong_page_after[] = " falsche Seite insgesamt";
 inline constexpr char wrong_pages_after[] = " falsche Seiten insgesamt";
 inline constexpr char safe_pages_before[] = ", davon ";
 inline constexpr char safe_pages_after[] = " sicher zu korrigieren";
+inline constexpr char unfinished_files_after[] = " unvollstaendig oder mit fremden Daten";
+inline constexpr char not_ogg_files_after[] = " ohne Ogg-Seite";
+inline constexpr char cut_files_after[] = " abgeschnitten (Stream ohne letzte Seite)";
+inline constexpr char tagged_files_after[] = " mit ID3-Tag vor der ersten Seite";
+inline constexpr char summary_part_before[] = "; ";
+
+// -q: a file with a finding gets one line, its name and then what was
+// found, each finding after the one before it with "; " between.
+inline constexpr char quiet_after_name[] = ": ";
+inline constexpr char quiet_between[] = "; ";
+// "N von M Seiten falsch (S sicher zu korrigieren)"
+inline constexpr char quiet_wrong_of[] = " von ";
+inline constexpr char quiet_one_page_wrong[] = " Seite falsch (";
+inline constexpr char quiet_pages_wrong[] = " Seiten falsch (";
+inline constexpr char quiet_safe_after[] = " sicher zu korrigieren)";
+// "endet mitten in Seite N", "nach Seite N keine Ogg-Seite mehr",
+// "Lesefehler nach Seite N"
+inline constexpr char quiet_ends_in_page[] = "endet mitten in Seite ";
+inline constexpr char quiet_no_page_after_before[] = "nach Seite ";
+inline constexpr char quiet_no_page_after_after[] = " keine Ogg-Seite mehr";
+inline constexpr char quiet_read_error[] = "Lesefehler nach Seite ";
+inline constexpr char quiet_not_ogg[] = "keine Ogg-Datei";
+inline constexpr char quiet_empty[] = "keine Ogg-Datei (leer oder kuerzer als 5 Bytes)";
+// "Stream XXXXXXXX endet ...", "N Streams enden ..."
+inline constexpr char quiet_stream_cut_before[] = "Stream ";
+inline constexpr char quiet_stream_cut_after[] = " endet ohne letzte Seite (EOS), vermutlich abgeschnitten";
+inline constexpr char quiet_streams_cut_after[] = " Streams enden ohne letzte Seite (EOS), vermutlich abgeschnitten";
+// "beginnt mit einem ID3-Tag (N Bytes)"
+inline constexpr char quiet_tag_before[] = "beginnt mit einem ID3-Tag (";
+inline constexpr char quiet_tag_after[] = " Bytes)";
+// printf formats of a file or folder that cannot be opened or read; the
+// argument is the system's reason.
+inline constexpr char quiet_unreadable_format[] = "nicht lesbar (%s)";
+inline constexpr char quiet_folder_unreadable_format[] = "Ordner nicht lesbar (%s)";
 
 // printf formats on standard error about the list (--list); the first
 // argument is its name, the second the system's reason.

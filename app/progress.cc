@@ -26,6 +26,7 @@ std::size_t progress_update(progress_state* state, const progress_counts& counts
   char* at = put(text, "\r");
   char* const line = at;
   at = put(put_number(at, counts.files), counts.files == 1 ? " Datei geprueft, " : " Dateien geprueft, ");
+  at = put(put_number(at, counts.files_found), " mit Befund, ");
   at = put(put_number(at, counts.files_wrong), " mit falschen Seiten, ");
   // Megabytes (10^6 bytes) a second, to a tenth.
   const std::uint64_t tenths = counts.bytes / (static_cast<std::uint64_t>(elapsed) * 100);

@@ -12,6 +12,7 @@
 
 struct progress_counts {
   std::uint64_t files;        // done so far
+  std::uint64_t files_found;  // of those, the ones with a finding (brendlum-check --quiet names them)
   std::uint64_t files_wrong;  // of those, the ones with a wrong page
   std::uint64_t bytes;        // read from them
 };
@@ -35,7 +36,7 @@ bool progress_due(const progress_state& state, std::int64_t now_ms);
 // which holds progress_text_size), or 0 when the line is not due: before
 // progress_delay_ms from the start, or within progress_interval_ms of the
 // line before. The line goes over the one before, blanking what is left of
-// it: "\r1200 Dateien geprueft, 3 mit falschen Seiten, 85.3 MB/s".
+// it: "\r1200 Dateien geprueft, 8 mit Befund, 3 mit falschen Seiten, 85.3 MB/s".
 std::size_t progress_update(progress_state* state, const progress_counts& counts, std::int64_t now_ms, char* text);
 
 // The bytes that blank the line and put the cursor at its start, or 0 when

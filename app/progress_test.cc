@@ -28,21 +28,21 @@ std::string clear(progress_state* state) {
 }
 
 TEST(progress, the_line_comes_after_a_second_and_at_most_four_times_a_second) {
-  const std::string line1 = "1 Datei geprueft, 0 mit falschen Seiten, 0.3 MB/s";
-  const std::string line2 = "9 Dateien geprueft, 2 mit falschen Seiten, 4.1 MB/s";
-  const std::string line3 = "10 Dateien geprueft, 2 mit falschen Seiten, 1204.5 MB/s";
-  const std::string line4 = "11 Dateien geprueft, 3 mit falschen Seiten, 0.0 MB/s";
+  const std::string line1 = "1 Datei geprueft, 0 mit Befund, 0 mit falschen Seiten, 0.3 MB/s";
+  const std::string line2 = "9 Dateien geprueft, 4 mit Befund, 2 mit falschen Seiten, 4.1 MB/s";
+  const std::string line3 = "10 Dateien geprueft, 4 mit Befund, 2 mit falschen Seiten, 1204.5 MB/s";
+  const std::string line4 = "11 Dateien geprueft, 5 mit Befund, 3 mit falschen Seiten, 0.0 MB/s";
   const progress_step steps[] = {
-      {0, {0, 0, 0}, ""},
-      {999, {1, 0, 1000}, ""},
-      {1000, {1, 0, 1000}, ""},
-      {1001, {1, 0, 300300}, "\r" + line1},
-      {1250, {9, 2, 5000000}, ""},
-      {1251, {9, 2, 5131000}, "\r" + line2},
-      {1300, {10, 2, 5131000}, ""},
-      {1500, {10, 2, 1806750000}, ""},
-      {1501, {10, 2, 1808000000}, "\r" + line3},
-      {5000, {11, 3, 5}, "\r" + line4 + "   \b\b\b"},  // shorter: the rest of the line before blanked
+      {0, {0, 0, 0, 0}, ""},
+      {999, {1, 0, 0, 1000}, ""},
+      {1000, {1, 0, 0, 1000}, ""},
+      {1001, {1, 0, 0, 300300}, "\r" + line1},
+      {1250, {9, 4, 2, 5000000}, ""},
+      {1251, {9, 4, 2, 5131000}, "\r" + line2},
+      {1300, {10, 4, 2, 5131000}, ""},
+      {1500, {10, 4, 2, 1806750000}, ""},
+      {1501, {10, 4, 2, 1808000000}, "\r" + line3},
+      {5000, {11, 5, 3, 5}, "\r" + line4 + "   \b\b\b"},  // shorter: the rest of the line before blanked
   };
   progress_state state;
   state.started_ms = 123456789;
@@ -50,13 +50,14 @@ TEST(progress, the_line_comes_after_a_second_and_at_most_four_times_a_second) {
   EXPECT_EQ(clear(&state), std::string("\r").append(line4.size(), ' ').append("\r"));
   EXPECT_EQ(clear(&state), "") << "cleared twice";
   // After a clear the next line is due at once, and has nothing to blank.
-  EXPECT_EQ(update(&state, {12, 3, 5}, 5001), "\r12 Dateien geprueft, 3 mit falschen Seiten, 0.0 MB/s");
+  EXPECT_EQ(update(&state, {12, 5, 3, 5}, 5001),
+            "\r12 Dateien geprueft, 5 mit Befund, 3 mit falschen Seiten, 0.0 MB/s");
 }
 
 TEST(progress, a_run_that_ends_within_a_second_shows_and_clears_nothing) {
   progress_state state;
   state.started_ms = -50;
-  EXPECT_EQ(update(&state, {100000, 100000, 999999999999}, 1000), "");
+  EXPECT_EQ(update(&state, {100000, 100000, 100000, 999999999999}, 1000), "");
   EXPECT_EQ(clear(&state), "");
 }
 
@@ -64,7 +65,7 @@ TEST(progress, the_longest_line_fits) {
   progress_state state;
   state.shown_width = 100;  // a line before, longer than any
   const std::uint64_t most = ~std::uint64_t{0};
-  EXPECT_LE(update(&state, {most, most, most}, 1001).size(), progress_text_size);
+  EXPECT_LE(update(&state, {most, most, most, most}, 1001).size(), progress_text_size);
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ struct let_go_at_end {
 };
 
 void print_lines(walk& w) {
-  print_report(w.out, buffers.text, static_cast<std::size_t>(w.line - buffers.text));
+  if (w.out != nullptr) print_report(w.out, buffers.text, static_cast<std::size_t>(w.line - buffers.text));
   w.line = buffers.text;
 }
 
@@ -180,6 +180,7 @@ void tell_streams_cut(walk& w) {
     w.line = put(put_hex8(put(w.line, stream_cut_before), w.streams.serial[i]), stream_cut_after);
   }
   w.result.streams_cut = w.streams.count;
+  if (w.streams.count > 0) w.result.first_stream_cut = w.streams.serial[0];
 }
 
 // The walk ends: with `end` after the page's number when the page has begun

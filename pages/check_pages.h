@@ -49,9 +49,10 @@ struct walk_result {
   // first page, or 0.
   std::uint64_t pages_safe;
   std::uint64_t streams_cut;
+  std::uint32_t first_stream_cut;  // the serial number of the first of them
   std::uint64_t tag_size;
 };
 
 // The walk of check_pages, in either mode, on the same pages and with the
-// same page numbers and endings.
+// same page numbers and endings. A look with no `out` prints nothing.
 walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode);

@@ -71,7 +71,9 @@ struct both_programs : with_next_file {
 TEST_F(both_programs, special_files_end_their_walk_and_the_next_file_is_walked) {
   ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
   const auto looked = [&](const std::string& name, const std::string& lines, std::uint64_t unreadable) {
-    return examining(name) + lines + closing(name, 0, 0) + next_looked() + summary(2, 1, unreadable, 1, 1);
+    // A file that could be read holds no page.
+    return examining(name) + lines + closing(name, 0, 0) + next_looked() +
+           summary(2, 1, unreadable, 1, 1, {.not_ogg = unreadable == 0 ? 1u : 0u});
   };
   const auto mended = [&](const std::string& name, const std::string& lines) {
     return banner + examining(name) + lines + next_walk();

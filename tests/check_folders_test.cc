@@ -213,7 +213,7 @@ TEST(check_folders, options_in_the_usual_form) {
   std::string help = run(brendlum_check({}, dir)).out;                  // its words pinned in check_test
   help.erase(std::remove(help.begin(), help.end(), '\r'), help.end());  // as the cases below are written
   const std::string short_usage =
-      "Aufruf: brendlum-check [--list=LISTE [--only-stale]] [--] Datei-oder-Ordner ...  (mehr mit --help)\n";
+      "Aufruf: brendlum-check [-q] [--list=LISTE [--only-stale]] [--] Datei-oder-Ordner ...  (mehr mit --help)\n";
   std::size_t wrong = 0;
   const std::string x = looked("-x.ogg", wrong_page(3), &wrong);
   const std::string dot_x = looked(shown("./-x.ogg"), wrong_page(3), &wrong);
@@ -348,7 +348,7 @@ TEST(check_folders, what_cannot_be_read_is_said_and_the_rest_is_walked) {
   std::size_t pages = 0;
   const finished ran = run_in(command, {"Music"}, dir);
   EXPECT_EQ(ran.out, "Kann Ordner \"Music/a/locked\" nicht lesen!\n" + cannot_open("Music/b/secret.ogg") + "\n" +
-                         looked("Music/c.ogg", wrong, &pages) + summary(2, 1, 1, 1, 1));
+                         looked("Music/c.ogg", wrong, &pages) + summary(2, 1, 2, 1, 1));
   EXPECT_EQ(ran.status, 2);
   chmod((dir + "/Music/a/locked").c_str(), 0700);
 }
@@ -513,7 +513,7 @@ TEST(check_folders, messages_follow_the_locale_and_names_stay_as_they_are) {
     return examining("caf\xE9.ogg") +
            page_line(1, "kann Header nicht identifizieren!\nFehler! Datei kein g" + u + "ltiger Ogg-Container!\n") +
            no_ogg_page + closing("caf\xE9.ogg", 0, 0) + "Kann \"" + missing + "\" nicht " + o + "ffnen!\n" +
-           summary(2, 0, 1, 0, 0);
+           summary(2, 0, 1, 0, 0, {.not_ogg = 1});
   };
   const struct {
     const char* locale;

@@ -179,7 +179,9 @@ TEST(check_reasons, each_kind_of_damage_is_told_and_only_stale_files_are_listed)
   const std::size_t wrong_pages = occurrences(all.out, " falsch, richtig waere ");
   // Each safe page's line says so, and the summary once more.
   const std::size_t safe_pages = occurrences(all.out, "sicher zu korrigieren") - 1;
-  EXPECT_NE(all.out.find(with_line_breaks(summary(library().size(), 8, 0, wrong_pages, safe_pages))), std::string::npos)
+  EXPECT_NE(
+      all.out.find(with_line_breaks(summary(library().size(), 8, 0, wrong_pages, safe_pages, {.cut = 1, .tagged = 1}))),
+      std::string::npos)
       << all.out;
 
   const finished only = run(brendlum_check({"Music", "--only-stale", "-l", "stale.list"}, dir + "/.."));

@@ -47,22 +47,32 @@ struct check : testing::Test {
 
 TEST_F(check, without_arguments_prints_the_usage) {
   const finished usage = run(brendlum_check({}, dir));
-  EXPECT_EQ(usage.out,
-            with_line_breaks(
-                "\nUntersucht die Pruefsummen der Seiten (pages) von Ogg-Dateien, ohne etwas zu schreiben.\n"
-                "Ein Ordner wird ganz untersucht: jede Datei darin, deren Name auf .ogg .oga .ogv .ogx\n"
-                ".opus oder .spx endet, auch in Unterordnern.\n"
-                "\n   BRENDLUM-CHECK [--list=LISTE [--only-stale]] [--] Datei-oder-Ordner1 [Datei-oder-Ordner2] ...\n\n"
-                "  -l LISTE, --list=LISTE  schreibt die Namen der Dateien mit falschen Seiten in LISTE,\n"
-                "                          jeden mit einem Null-Byte danach; korrigieren dann mit\n"
-                "                          xargs -0 -r brendlum <LISTE\n"
-                "  --only-stale            nur Dateien in die LISTE, deren falsche Seiten alle sicher zu\n"
-                "                          korrigieren sind (Inhalt unversehrt oder nur Stream-Header)\n"
-                "  --help                  zeigt diesen Text\n"
-                "  --version               zeigt die Version\n"
-                "  --                      beendet die Optionen: ein Name danach darf mit - beginnen\n\n"
-                "Exit-Status: 0 alles richtig, 1 Seite falsch oder Datei nicht aus ganzen Seiten,\n"
-                "2 Datei oder Ordner nicht lesbar. Korrigieren kann die Pruefsummen brendlum.\n"));
+  EXPECT_EQ(
+      usage.out,
+      with_line_breaks(
+          "\nUntersucht die Pruefsummen der Seiten (pages) von Ogg-Dateien, ohne etwas zu schreiben.\n"
+          "Ein Ordner wird ganz untersucht: jede Datei darin, deren Name auf .ogg .oga .ogv .ogx\n"
+          ".opus oder .spx endet, auch in Unterordnern.\n"
+          "\n   BRENDLUM-CHECK [-q] [--list=LISTE [--only-stale]] [--] Datei-oder-Ordner1 [Datei-oder-Ordner2] ...\n\n"
+          "  -l LISTE, --list=LISTE  schreibt die Namen der Dateien mit falschen Seiten in LISTE,\n"
+          "                          jeden mit einem Null-Byte danach; korrigieren dann mit\n"
+          "                          xargs -0 -r brendlum <LISTE\n"
+          "  --only-stale            nur Dateien in die LISTE, deren falsche Seiten alle sicher zu\n"
+          "                          korrigieren sind (Inhalt unversehrt oder nur Stream-Header)\n"
+          "  -q, --quiet             nur eine Zeile fuer jede Datei mit Befund, und die Summe:\n"
+          "                          NAME: N von M Seiten falsch (S sicher zu korrigieren)\n"
+          "                          NAME: endet mitten in Seite N\n"
+          "                          NAME: nach Seite N keine Ogg-Seite mehr\n"
+          "                          NAME: keine Ogg-Datei\n"
+          "                          NAME: Stream XXXXXXXX endet ohne letzte Seite (EOS), ...\n"
+          "                          NAME: beginnt mit einem ID3-Tag (N Bytes)\n"
+          "                          NAME: Lesefehler nach Seite N\n"
+          "                          NAME: nicht lesbar (GRUND)\n"
+          "  --help                  zeigt diesen Text\n"
+          "  --version               zeigt die Version\n"
+          "  --                      beendet die Optionen: ein Name danach darf mit - beginnen\n\n"
+          "Exit-Status: 0 alles richtig, 1 Seite falsch oder Datei nicht aus ganzen Seiten,\n"
+          "2 Datei oder Ordner nicht lesbar. Korrigieren kann die Pruefsummen brendlum.\n"));
   EXPECT_EQ(usage.status, 0);
 }
 
@@ -77,6 +87,7 @@ TEST_F(check, the_walks_cases_get_their_lines_and_status) {
   int worst = 0;
   std::size_t files_wrong = 0;
   std::size_t all_wrong_pages = 0;
+  other_findings other;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const walk_case& c = cases[i];
     const std::string name = "case " + std::to_string(i) + ".ogg";
@@ -97,10 +108,15 @@ TEST_F(check, the_walks_cases_get_their_lines_and_status) {
     worst = std::max(worst, c.look_status);
     files_wrong += wrong_pages > 0 ? 1 : 0;
     all_wrong_pages += wrong_pages;
+    const bool ends_early =
+        c.expected.find(partial_page) != std::string::npos || c.expected.find(not_a_page) != std::string::npos;
+    other.not_ogg += why.empty() ? 0 : 1;
+    other.unfinished += why.empty() && ends_early ? 1 : 0;
+    other.cut += streams_cut(c.file).empty() ? 0 : 1;
   }
   const finished all = run(brendlum_check(names, dir));
   EXPECT_EQ(all.out, with_line_breaks(all_lines + summary(cases.size(), files_wrong, 0, all_wrong_pages,
-                                                          occurrences(all_lines, header_hint))));
+                                                          occurrences(all_lines, header_hint), other)));
   EXPECT_EQ(all.status, worst);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);

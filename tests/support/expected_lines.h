@@ -145,14 +145,31 @@ inline std::string without_reasons(const std::string& looked) {
   return out;
 }
 
+// The other findings a summary counts, each said when not 0.
+struct other_findings {
+  std::uint64_t unfinished = 0;  // files that end inside a page or hold something other than pages
+  std::uint64_t not_ogg = 0;     // files without a page
+  std::uint64_t cut = 0;         // files in which a stream stops without its last page
+  std::uint64_t tagged = 0;      // files with an ID3 tag before the first page
+};
+
 // The closing line of a run over more than one file; of the wrong pages,
-// `pages_safe` are safe to correct.
+// `pages_safe` are safe to correct; `unreadable` counts files and folders.
 inline std::string summary(std::uint64_t files, std::uint64_t files_wrong, std::uint64_t unreadable,
-                           std::uint64_t pages_wrong, std::uint64_t pages_safe) {
-  return "\nZusammen: " + std::to_string(files) + (files == 1 ? " Datei" : " Dateien") + " geprueft, " +
-         std::to_string(files_wrong) + " mit falschen Seiten, " + std::to_string(unreadable) + " nicht lesbar, " +
-         std::to_string(pages_wrong) + (pages_wrong == 1 ? " falsche Seite" : " falsche Seiten") + " insgesamt" +
-         (pages_wrong > 0 ? ", davon " + std::to_string(pages_safe) + " sicher zu korrigieren" : "") + "\n";
+                           std::uint64_t pages_wrong, std::uint64_t pages_safe, const other_findings& other = {}) {
+  std::string line = "\nZusammen: " + std::to_string(files) + (files == 1 ? " Datei" : " Dateien") + " geprueft, " +
+                     std::to_string(files_wrong) + " mit falschen Seiten, " + std::to_string(unreadable) +
+                     " nicht lesbar, " + std::to_string(pages_wrong) +
+                     (pages_wrong == 1 ? " falsche Seite" : " falsche Seiten") + " insgesamt" +
+                     (pages_wrong > 0 ? ", davon " + std::to_string(pages_safe) + " sicher zu korrigieren" : "");
+  const auto part = [&line](std::uint64_t count, const char* what) {
+    if (count > 0) line += "; " + std::to_string(count) + what;
+  };
+  part(other.unfinished, " unvollstaendig oder mit fremden Daten");
+  part(other.not_ogg, " ohne Ogg-Seite");
+  part(other.cut, " abgeschnitten (Stream ohne letzte Seite)");
+  part(other.tagged, " mit ID3-Tag vor der ersten Seite");
+  return line + "\n";
 }
 
 // How many times `what` occurs in `text`.
