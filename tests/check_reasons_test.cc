@@ -192,4 +192,58 @@ TEST(check_reasons, each_kind_of_damage_is_told_and_only_stale_files_are_listed)
   for (const std::string& name : stale) EXPECT_EQ(run(brendlum_check({name}, dir)).status, 0) << name;
 }
 
+// The same library with a sound file, a text file, a file cut inside a page
+// and a name that is missing: -q names exactly the files with a finding, one
+// line each, and its summary is the full run's, which counts them all.
+TEST(check_reasons, quiet_names_exactly_the_files_with_a_finding) {
+  const std::string top = make_temp_dir();
+  const std::string dir = top + "/Music";
+  std::filesystem::create_directory(dir);
+  for (const damaged_file& d : library()) {
+    const std::string source = encoded(d.source);
+    std::string file = source;
+    d.damage(file, whole_pages(source));
+    write_file(dir + "/" + d.name, file);
+  }
+  write_file(dir + "/sound.ogg", encoded("vorbis.ogg"));
+  write_file(dir + "/notes.ogg", "Einkaufsliste: Brot, Milch\n");
+  const std::string flac = encoded("flac.oga");
+  write_file(dir + "/half.oga", flac.substr(0, whole_pages(flac)[3].start + 100));
+
+  const std::vector<std::string> lines = {
+      "Music/bit rot.ogg: 1 von 15 Seiten falsch (0 sicher zu korrigieren)",
+      "Music/checksum bit.ogg: 1 von 9 Seiten falsch (1 sicher zu korrigieren)",
+      "Music/cut.ogg: Stream 000003E9 endet ohne letzte Seite (EOS), vermutlich abgeschnitten",
+      "Music/flags.spx: 1 von 8 Seiten falsch (1 sicher zu korrigieren)",
+      "Music/half.oga: endet mitten in Seite 4",
+      "Music/id3.oga: beginnt mit einem ID3-Tag (143 Bytes); 1 von 7 Seiten falsch (1 sicher zu korrigieren)",
+      "Music/notes.ogg: keine Ogg-Datei",
+      "Music/renumbered.oga: 5 von 7 Seiten falsch (5 sicher zu korrigieren)",
+      "Music/sector zeroed.opus: 1 von 6 Seiten falsch (0 sicher zu korrigieren)",
+      "Music/serial changed.opus: 6 von 6 Seiten falsch (6 sicher zu korrigieren)",
+      "Music/tag edited.ogg: 1 von 8 Seiten falsch (1 sicher zu korrigieren)",
+      "missing.ogg: nicht lesbar (No such file or directory)",
+  };
+  const std::string sum = summary(13, 8, 1, 17, 15, {.unfinished = 1, .not_ogg = 1, .cut = 1, .tagged = 1});
+  std::string quiet;
+  for (const std::string& line : lines) quiet += line + "\n";
+  for (const char* q : {"-q", "--quiet"}) {
+    const finished ran = run(brendlum_check({q, "Music", "missing.ogg"}, top));
+    EXPECT_EQ(ran.out, with_line_breaks(quiet + sum)) << q;
+    EXPECT_EQ(ran.err, "");
+    EXPECT_EQ(ran.status, 2);
+  }
+  // The full report ends with the same summary; the counts add up to the
+  // files named above: 8 with wrong pages, 1 unreadable, and one each of the
+  // others, three of them (cut.ogg, half.oga, notes.ogg) without a wrong page.
+  const finished full = run(brendlum_check({"Music", "missing.ogg"}, top));
+  EXPECT_EQ(full.out.substr(full.out.size() - with_line_breaks(sum).size()), with_line_breaks(sum));
+  EXPECT_EQ(full.status, 2);
+
+  // A library without findings gives nothing but the summary.
+  const finished sound = run(brendlum_check({"-q", "Music/sound.ogg", "Music/sound.ogg"}, top));
+  EXPECT_EQ(sound.out, with_line_breaks(summary(2, 0, 0, 0, 0)));
+  EXPECT_EQ(sound.status, 0);
+}
+
 }  // namespace
