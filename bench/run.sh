@@ -165,6 +165,7 @@ holder=
 compare many -n cksum "cksum ${many[*]}" -n brendlum "$brendlum_q ${many[*]}"
 # brendlum-check walks the folder: it finds the files itself, in its order.
 compare folder -n cksum "cksum ${many[*]}" -n brendlum "$checker_q many"
+compare folder_quiet -n cksum "cksum ${many[*]}" -n brendlum "$checker_q -q many"
 compare small -n cksum "find small -type f -print0 | xargs -0 cksum" -n brendlum "$checker_q small"
 # With the page cache dropped before each run, when the system lets us.
 cold=0
@@ -216,6 +217,7 @@ echo
 echo "brendlum-check walking a folder / cksum over its files on one command line (or through"
 echo "find and xargs, for very many):"
 ratio_row folder "${#many[@]} files of ~$file_size" "≤ 1.0×"
+ratio_row folder_quiet "the same, -q" "≤ the line above"
 ratio_row small "$small_count files of ~$small_size" "a few seconds"
 echo
 echo "brendlum-check / cksum on $big_size whose checksums are all stale:"
