@@ -56,7 +56,9 @@ TEST(write_page_crc, body_apart_from_header) {
                  static_cast<std::int32_t>(body.size())};
   write_page_crc(&view);
   EXPECT_EQ(header + body, good);
-  write_page_crc(nullptr);  // no page: nothing happens
 }
+
+// No page: nothing is read or written, and the call returns.
+TEST(write_page_crc, no_page_is_no_fault) { write_page_crc(nullptr); }
 
 }  // namespace
