@@ -131,15 +131,15 @@ inline std::string as_looked(const std::string& mended, const std::string& file)
 // The lines of a look with what follows each wrong page's checksums cut
 // off: the same for any reason it gives.
 inline std::string without_reasons(const std::string& looked) {
-  static const std::string should_be = " falsch, richtig waere ";
+  static const std::string right_is = " falsch, richtig waere ";
   std::string out;
   for (std::size_t from = 0; from < looked.size();) {
     std::size_t end = looked.find('\n', from);
     end = end == std::string::npos ? looked.size() : end + 1;
     std::string line = looked.substr(from, end - from);
     from = end;
-    if (const std::size_t at = line.find(should_be); at != std::string::npos && line.compare(0, 9, "... Page ") == 0)
-      line = line.substr(0, at + should_be.size() + 8) + "\n";
+    if (const std::size_t at = line.find(right_is); at != std::string::npos && line.compare(0, 9, "... Page ") == 0)
+      line.replace(at + right_is.size() + 8, std::string::npos, "\n");
     out += line;
   }
   return out;
