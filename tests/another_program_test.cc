@@ -337,6 +337,77 @@ TEST_F(another_program, a_break_signal_blocked_at_start_is_heard) {
   expect_next_mended();
 }
 
+// The walk relies on every page before the one it corrects: their sizes
+// lead it there. a.ogg: large right pages, more than a block's worth, then
+// small right pages, a right page A and a wrong one B, and more wrong pages.
+// The walk waits on its reader with A and B in hand, before its first
+// correction (the lines of the right pages fill the report's buffer and the
+// pipe). Meanwhile another program either merges B into A (A's last
+// lacing value grows by B's size, A gets its new right checksum, B's bytes
+// stay where they were: B's checksum would now land in A's body), or
+// changes a byte of page 1, which the walk no longer holds. Either way the
+// walk ends at B and writes nothing, with the lease or without (a reader
+// holds the file open). The bytes in hand tell of the merge even where the
+// file's times stand still (as on FAT, within its 2 seconds); the times tell
+// of page 1.
+TEST_F(another_program, a_change_to_a_page_the_walk_relies_on_ends_it) {
+  std::vector<std::string> pages;
+  for (std::uint32_t i = 0; i < 60; ++i) pages.push_back(page_of_size(4500, 4, i, 20 + i));
+  for (std::uint32_t i = 0; i < 3000; ++i) pages.push_back(small_right);
+  const std::size_t a_page = pages.size();
+  pages.push_back(make_page({10}, 5, 0, 30));
+  const std::size_t b_page = pages.size();
+  for (int i = 0; i < 1000; ++i) pages.push_back(small_wrong);
+  std::string found;
+  std::size_t a_at = 0;
+  std::string head;  // the report up to B
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (i == a_page) a_at = found.size();
+    if (i < b_page) head += ok(static_cast<int>(i) + 1, pages[i]);
+    found += pages[i];
+  }
+  std::string merged = found;
+  merged[a_at + 27] = static_cast<char>(10 + small_wrong.size());
+  const std::uint32_t merged_crc = right_crc(merged, a_at, 28 + 10 + small_wrong.size());
+  for (int k = 0; k < 4; ++k) merged[a_at + 22 + k] = static_cast<char>(merged_crc >> (8 * k));
+  std::string early = found;
+  early[100] = static_cast<char>(early[100] ^ 0x55);
+
+  const struct {
+    const char* name;
+    std::string changed;
+    std::vector<std::string> environment;
+  } cases[] = {
+      {"B merged into A, the times standing still", merged, {preload, "BRENDLUM_FROZEN_TIMES=a.ogg"}},
+      {"a byte of page 1 changed", early, {}},
+  };
+  const std::string report =
+      banner + examining("a.ogg") + head + page_line(static_cast<int>(b_page) + 1, in_use) + next_walk();
+  for (const auto& c : cases) {
+    for (const bool held_open : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (held_open ? ", held open" : ""));
+      write_file(dir + "/a.ogg", found);
+      put_next();
+      const int holder = held_open ? open((dir + "/a.ogg").c_str(), O_RDONLY) : -1;
+      launch how = program();
+      how.environment = c.environment;
+      int status = -1;
+      const std::string out = run_and(
+          [&](const running&) {
+            const int other = open((dir + "/a.ogg").c_str(), O_WRONLY);
+            ASSERT_EQ(pwrite(other, c.changed.data(), c.changed.size(), 0), static_cast<ssize_t>(c.changed.size()));
+            close(other);
+          },
+          &status, how);
+      if (holder >= 0) close(holder);
+      EXPECT_EQ(status, 0);
+      EXPECT_TRUE(out == report) << "the walk did not end at B, or not before its first correction";
+      EXPECT_TRUE(read_file(dir + "/a.ogg") == c.changed) << "a.ogg holds other bytes than the other program wrote";
+      expect_next_mended();
+    }
+  }
+}
+
 // A tag editor saves a new file and renames it over the old one: the name no
 // longer leads to the file the walk corrected, and the report says so.
 TEST_F(another_program, a_file_replaced_under_its_name_gets_a_line) {
