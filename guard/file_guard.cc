@@ -230,6 +230,8 @@ std::size_t replace_mapped(file_guard* guard, const read_span& held, planned_wri
 
 }  // namespace
 
+void guard_from_start() { watch_for_faults(); }
+
 void watch_file(file_guard* guard, std::FILE* file) {
   guard->file = file;
   guard->times = times_of(file);

@@ -92,6 +92,10 @@ struct read_span {
 // as `held`.
 inline constexpr std::size_t most_held = std::size_t{512} * 1024;
 
+// Once for the program, before it opens a file: from then on a SIGBUS that
+// another process sends changes nothing (fault_catch.h).
+void guard_from_start();
+
 // As a walk that may write begins, before it reads: the guard is for `file`,
 // and notes its times.
 void watch_file(file_guard* guard, std::FILE* file);

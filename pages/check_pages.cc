@@ -397,6 +397,8 @@ void pass_over_leading_tag(walk& w) {
 
 bool check_pages(std::FILE* file, std::FILE* out) { return walk_pages(file, out, walk_mode::mend).wrote; }
 
+void ready_to_mend() { guard_from_start(); }
+
 walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode) {
   walk w{.pages = {.file = file,
                    .buffer = buffers.pages,

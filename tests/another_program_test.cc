@@ -257,13 +257,14 @@ TEST_F(another_program, with_a_lease_only_a_change_ends_the_walk) {
   }
 }
 
-// The break signals before any lease is taken, while the walk is in a file
-// that needs no correction: neither ends the program nor stops the walks.
+// The break signals before any lease is taken, and a SIGBUS that another
+// program sends, while the walk is in a file that needs no correction: none
+// ends the program or stops the walks.
 TEST_F(another_program, stray_break_signals_before_any_lease_change_nothing) {
   std::string many_right;
   for (std::size_t i = 0; i < count; ++i) many_right += small_right;
   write_file(dir + "/right.ogg", many_right);
-  for (const int signal : {SIGIO, static_cast<int>(SIGRTMIN)}) {
+  for (const int signal : {SIGIO, static_cast<int>(SIGRTMIN), SIGBUS}) {
     SCOPED_TRACE(signal);
     write_file(dir + "/a.ogg", file);
     put_next();
