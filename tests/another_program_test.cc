@@ -447,7 +447,8 @@ TEST_F(another_program, truncating_at_the_moment_of_a_correction_waits_for_it) {
 // Without a lease (a player holds the file open), another program writes at
 // the very moment between the walk's look at a page and the swap of its
 // checksum. The other program's bytes win, and the file is never longer than
-// it made it.
+// it made it. A signal that ends the program and comes with that write
+// waits until the comparison after the swaps has undone them.
 TEST_F(another_program, without_a_lease_a_write_at_the_moment_of_a_correction_wins) {
   // Each page as the other program writes it: other bytes than the walk read
   // (here the serial number), but the same stale checksum.
@@ -459,17 +460,19 @@ TEST_F(another_program, without_a_lease_a_write_at_the_moment_of_a_correction_wi
   }
   const std::string shorter = other_content.substr(0, 100 * small_right.size());
   const struct {
-    const char* action;
+    std::string action;
     std::string written;  // what the other program writes
     std::string after;    // a.ogg afterwards
+    int signal = 0;       // sent right after the write: it ends the program
   } cases[] = {
       {"rewrite", other_content, other_content},
       {"rewrite", same_checksums, same_checksums},
       {"replace", shorter, shorter},
       {"truncate", "", ""},
+      {"rewrite+sig" + std::to_string(SIGTERM), same_checksums, same_checksums, SIGTERM},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.action) + " with " + std::to_string(c.written.size()) + " bytes");
+    SCOPED_TRACE(c.action + " with " + std::to_string(c.written.size()) + " bytes");
     write_file(dir + "/a.ogg", file);
     put_next();
     write_file(dir + "/content", c.written);
@@ -479,13 +482,18 @@ TEST_F(another_program, without_a_lease_a_write_at_the_moment_of_a_correction_wi
     // before it have been checked and reported by then (the walk checks its
     // swaps against the file a few hundred pages at a time).
     launch how = program();
-    how.environment = {preload, std::string("BRENDLUM_AT_SWAP=4:") + c.action + ":a.ogg",
+    how.environment = {preload, "BRENDLUM_AT_SWAP=4:" + c.action + ":a.ogg",
                        "BRENDLUM_SWAP_CONTENT=" + dir + "/content"};
-    EXPECT_EQ(run(how).status, 0);
+    EXPECT_EQ(run(how).status, c.signal == 0 ? 0 : 128 + c.signal);
     close(holder);
-    expect_stopped(read_file(dir + "/out.txt"));
     EXPECT_TRUE(read_file(dir + "/a.ogg") == c.after) << "a.ogg holds other bytes than the other program wrote";
-    expect_next_mended();
+    if (c.signal == 0) {
+      expect_stopped(read_file(dir + "/out.txt"));
+      expect_next_mended();
+    } else {
+      EXPECT_TRUE(whole_walk().starts_with(read_file(dir + "/out.txt"))) << "a line after the signal";
+      EXPECT_EQ(read_file(dir + "/next.ogg"), good + wrong) << "next.ogg walked after the signal";
+    }
   }
 }
 
