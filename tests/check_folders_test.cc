@@ -245,11 +245,12 @@ TEST(check_folders, options_in_the_usual_form) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/LISTE"));
 }
 
-// The list is never one of the files checked: named (also by another name),
-// or an Ogg file (`-l a.ogg` before the names, or in a walked folder), it is
-// refused before a byte of it changes; one the walk comes upon in a folder
-// is passed over. A list that cannot be opened or written ends the run with
-// status 2.
+// The list is never one of the files checked, nor the report: named (also
+// by another name), standard output's own pipe or file, or an Ogg file (`-l
+// a.ogg` before the names, or in a walked folder; one behind an ID3v2 tag;
+// any file that was there with an Ogg file's name), it is refused before a
+// byte of it changes; one the walk comes upon in a folder is passed over. A
+// list that cannot be opened or written ends the run with status 2.
 TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
   const std::string dir = make_temp_dir();
   const std::string wrong = right_page(1) + wrong_page(2);
@@ -257,6 +258,11 @@ TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
   std::filesystem::create_directory(dir + "/Music");
   write_file(dir + "/Music/b.ogg", wrong);
   write_file(dir + "/Music/song.ogg", wrong);  // an Ogg file taken for the list
+  const std::string notes = "not Ogg, but named so\n";
+  write_file(dir + "/old.Opus", notes);
+  // An ID3v2 tag of 20 bytes, with a footer, before an Ogg page.
+  const std::string tagged = std::string("ID3\x04\x00\x10\x00\x00\x00\x14", 10) + std::string(30, 'T') + wrong;
+  write_file(dir + "/tagged.bin", tagged);
   const bool links = !windows_checker();
   if (links) std::filesystem::create_hard_link(dir + "/a.ogg", dir + "/hard.ogg");
   const auto refused = [](const std::string& list) {
@@ -265,6 +271,10 @@ TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
   };
   const auto ogg_file = [](const std::string& list) {
     return "Die Liste \"" + list + "\" ist eine Ogg-Datei und wird nicht ueberschrieben! Pruefung abgebrochen.\n";
+  };
+  const auto is_report = [](const std::string& list) {
+    return "Die Liste \"" + list +
+           "\" ist die Ausgabe des Programms und wird nicht geschrieben! Pruefung abgebrochen.\n";
   };
   const auto cannot_write = [](const std::string& list, int error) {
     return "Kann Liste \"" + list + "\" nicht schreiben (" + std::strerror(error) + ")!\n";
@@ -283,7 +293,10 @@ TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
       {{"Music", "--list=hard.ogg", "a.ogg"}, true, "", refused("hard.ogg"), 2},
       {{"-l", "a.ogg", "Music/b.ogg"}, false, "", ogg_file("a.ogg"), 2},
       {{"--list=Music/song.ogg", "Music"}, false, "", ogg_file("Music/song.ogg"), 2},
-      {{"--list=Music/wrong.ogg", "Music"}, false, b_and_song, "", 1},  // new, where the walk comes upon it
+      {{"-l", "old.Opus", "a.ogg"}, false, "", ogg_file("old.Opus"), 2},
+      {{"-l", "tagged.bin", "a.ogg"}, false, "", ogg_file("tagged.bin"), 2},
+      {{"--list=/dev/stdout", "a.ogg"}, true, "", is_report("/dev/stdout"), 2},  // the report's pipe
+      {{"--list=Music/wrong.ogg", "Music"}, false, b_and_song, "", 1},           // new, where the walk comes upon it
       {{"--list=missing/wrong.list", "a.ogg"}, true, "", cannot_write("missing/wrong.list", ENOENT), 2},
       {{"--list=/dev/full", "Music/b.ogg"}, true, b, cannot_write("/dev/full", ENOSPC), 2},
   };
@@ -293,6 +306,8 @@ TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
     EXPECT_TRUE(read_file(dir + "/a.ogg") == wrong) << line << ": a.ogg changed";
     EXPECT_TRUE(read_file(dir + "/Music/b.ogg") == wrong) << line << ": b.ogg changed";
     EXPECT_TRUE(read_file(dir + "/Music/song.ogg") == wrong) << line << ": song.ogg changed";
+    EXPECT_EQ(read_file(dir + "/old.Opus"), notes) << line;
+    EXPECT_TRUE(read_file(dir + "/tagged.bin") == tagged) << line << ": tagged.bin changed";
   }
   EXPECT_EQ(read_file(dir + "/Music/wrong.ogg"), shown("Music/b.ogg") + '\0' + shown("Music/song.ogg") + '\0');
   EXPECT_FALSE(std::filesystem::exists(dir + "/missing"));
@@ -301,6 +316,15 @@ TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
   // ends before the list is emptied. (Wine gives a Windows program a handle
   // of its own for a closed one.)
   if (windows_checker()) return;
+  // The report's own file (`--list=out.txt >out.txt`) gets neither.
+  launch into_report = brendlum_check({"--list=out.txt", "a.ogg"}, dir);
+  into_report.out = to::file("out.txt");
+  into_report.err = to::pipe;
+  const finished refused_report = run(into_report);
+  EXPECT_EQ(refused_report.status, 2);
+  EXPECT_EQ(refused_report.err, is_report("out.txt"));
+  EXPECT_EQ(read_file(dir + "/out.txt"), "");
+
   write_file(dir + "/keep.list", "earlier");
   std::vector<std::string> closed_output = {"sh", "-c", "exec \"$@\" >&-", "sh"};
   const std::vector<std::string> checker = checker_command();

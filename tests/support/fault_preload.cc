@@ -32,6 +32,11 @@
 //     A shared writable mapping of the file named NAME longer than BYTES
 //     fails with ENOMEM, as under an address space limit.
 //
+//   BRENDLUM_SIGNAL_AT_READ=SIGNAL:NAME
+//     The program's first read of the file named NAME sends it signal number
+//     SIGNAL, as kill(1) does, and the read goes on if the program does:
+//     every file before NAME has been walked, NAME not.
+//
 //   BRENDLUM_FROZEN_TIMES=NAME
 //     fstat of the file named NAME tells the modification and change times
 //     it told the first time, whatever is written meanwhile: as a file
@@ -216,6 +221,19 @@ extern "C" int fclose(std::FILE* stream) {
   if (!fail || result != 0) return result;
   errno = EDQUOT;
   return EOF;
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's names are reserved ones
+extern "C" ssize_t pread64(int fd, void* buffer, std::size_t size, off64_t offset) {
+  static const auto real = reinterpret_cast<ssize_t (*)(int, void*, std::size_t, off64_t)>(dlsym(RTLD_NEXT, "pread64"));
+  static bool sent = false;
+  const char* const setting = std::getenv("BRENDLUM_SIGNAL_AT_READ");
+  const char* const colon = setting != nullptr ? std::strchr(setting, ':') : nullptr;
+  if (!sent && colon != nullptr && names(path_of(fd), colon + 1)) {
+    sent = true;
+    kill(getpid(), std::atoi(setting));
+  }
+  return real(fd, buffer, size, offset);
 }
 
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's names are reserved ones
