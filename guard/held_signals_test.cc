@@ -93,8 +93,8 @@ TEST(held_signals, a_signal_waits_for_the_outermost_end) {
     begin_stores();
     begin_stores();
     raise(SIGTERM);
-    end_stores();
     // cppcheck-suppress unreachableCode ; held back, raise() returns
+    end_stores();
     if (write(ends[1], "a", 1) != 1) _exit(3);
     end_stores();
     _exit(0);

@@ -367,11 +367,15 @@ TEST_F(another_program, a_change_to_a_page_the_walk_relies_on_ends_it) {
     if (i < b_page) head += ok(static_cast<int>(i) + 1, pages[i]);
     found += pages[i];
   }
+  // A's last lacing value, then its checksum; and a byte of page 1's body.
   std::string merged = found;
+  // cppcheck-suppress containerOutOfBounds ; the pages above fill it
   merged[a_at + 27] = static_cast<char>(10 + small_wrong.size());
   const std::uint32_t merged_crc = right_crc(merged, a_at, 28 + 10 + small_wrong.size());
-  for (int k = 0; k < 4; ++k) merged[a_at + 22 + k] = static_cast<char>(merged_crc >> (8 * k));
+  // cppcheck-suppress containerOutOfBounds ; the pages above fill it
+  for (std::size_t k = 0; k < 4; ++k) merged[a_at + 22 + k] = static_cast<char>(merged_crc >> (8 * k));
   std::string early = found;
+  // cppcheck-suppress containerOutOfBounds ; the pages above fill it
   early[100] = static_cast<char>(early[100] ^ 0x55);
 
   const struct {
