@@ -13,6 +13,7 @@
 #include "check_options.h"
 #include "check_pages.h"
 #include "check_report.h"
+#include "check_stop.h"
 #include "check_texts.h"
 #include "driver.h"
 #include "folder_walk.h"
@@ -59,6 +60,7 @@ void write_to_terminal(const char* text, std::size_t size) {
 // the report goes elsewhere: then it stays where it was, rather than have
 // blanks written over the user's prompt.
 void clear_progress(check_state* state) {
+  const stop_held held;
   char text[progress_text_size];
   const std::size_t size = progress_clear(&state->progress, text);
   if (size > 0 && (state->terminal.shares_report || progress_in_foreground())) write_to_terminal(text, size);
@@ -101,6 +103,24 @@ void tell_list_failure(check_state* state, int error) {
   tell_once(state, line);
 }
 
+// A name that a pipe cannot take whole is left out of the list, and said.
+void list_name(check_state* state, const std::string& listed) {
+  switch (add_to_mend_list(&state->list, listed)) {
+    case list_entry::added:
+      return;
+    case list_entry::failed:
+      tell_list_failure(state, errno);
+      return;
+    case list_entry::too_long:
+      break;
+  }
+  clear_progress(state);
+  char line[1024];
+  std::snprintf(line, sizeof line, list_name_too_long_format, state->list_name, state->list.batch_size - 1);
+  tell((line + listed + "\n").c_str());
+  state->status = cannot_read;
+}
+
 bool stopped(check_state* state) { return state->list_failed || state->short_of_memory || report_lost(state); }
 
 // Before anything goes to standard output: the progress line makes way when
@@ -116,6 +136,7 @@ void after_file(check_state* state) {
   // not for every file.
   const std::int64_t now = now_ms();
   if (!progress_due(state->progress, now) || !progress_in_foreground()) return;
+  const stop_held held;
   char text[progress_text_size];
   const std::size_t size = progress_update(&state->progress, state->done, now, text);
   write_to_terminal(text, size);
@@ -189,8 +210,7 @@ void check_file(check_state* state, std::FILE* file, const char* name, const std
   state->done.bytes += walk.bytes_read;
   if (found) ++state->done.files_found;
   if (walk.pages_wrong > 0) ++state->done.files_wrong;
-  if (state->list.file && to_be_listed(*state, walk) && !add_to_mend_list(&state->list, listed))
-    tell_list_failure(state, errno);
+  if (state->list.file && to_be_listed(*state, walk)) list_name(state, listed);
   after_file(state);
 }
 
@@ -264,12 +284,15 @@ bool open_list(check_state* state, const check_options& options, char* argv[]) {
       tell_list_failure(state, errno);
       return false;
     case list_opening::is_named:
+    case list_opening::is_report:
     case list_opening::is_ogg_file:
       break;
   }
+  const char* const format = opening == list_opening::is_named    ? list_is_named_format
+                             : opening == list_opening::is_report ? list_is_report_format
+                                                                  : list_is_ogg_file_format;
   char line[1024];
-  std::snprintf(line, sizeof line, opening == list_opening::is_named ? list_is_named_format : list_is_ogg_file_format,
-                options.list);
+  std::snprintf(line, sizeof line, format, options.list);
   tell_once(state, line);
   return false;
 }
@@ -319,6 +342,7 @@ int check_all(check_state* state, int argc, char* argv[]) {
 
   if (options.names.empty()) print_report(stdout, check_usage_text);
   state->terminal = find_progress_terminal();
+  stop_cleanly_on_signals(&state->list, &state->progress, &state->terminal);
   state->progress.started_ms = now_ms();
   folder_walk walk;
   for (const int index : options.names) {

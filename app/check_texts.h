@@ -111,6 +111,13 @@ inline constexpr char list_is_named_format[] =
     "Die Liste \"%s\" ist eine der genannten Dateien und wird nicht geschrieben! Pruefung abgebrochen.\n";
 inline constexpr char list_is_ogg_file_format[] =
     "Die Liste \"%s\" ist eine Ogg-Datei und wird nicht ueberschrieben! Pruefung abgebrochen.\n";
+inline constexpr char list_is_report_format[] =
+    "Die Liste \"%s\" ist die Ausgabe des Programms und wird nicht geschrieben! Pruefung abgebrochen.\n";
+// printf format on standard error, followed by the name and a line break: a
+// name too long for a list that is a pipe; the arguments are the list's
+// name and the most bytes a name may have.
+inline constexpr char list_name_too_long_format[] =
+    "Name zu lang fuer die Liste \"%s\" (eine Pipe nimmt hoechstens %zu Bytes), nicht aufgenommen: ";
 
 // printf format, on standard error; the argument is the system's reason.
 inline constexpr char check_report_lost_format[] = "Fehler beim Schreiben der Ausgabe (%s)! Pruefung abgebrochen.\n";

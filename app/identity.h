@@ -39,6 +39,11 @@ file_identity identity_of_open(std::FILE* file);
 // file the walk could destroy.
 file_identity identity_of_output(int fd);
 
+// The file, pipe or socket behind descriptor `fd` (standard output, say), as
+// the list to mend is compared with it; unknown for a terminal or another
+// device, and on Windows for all but a file.
+file_identity identity_of_channel(int fd);
+
 // The file that argument `index` of the command line, whose narrow form is
 // `name`, leads to. On Windows it is opened for reading to be known.
 file_identity identity_of_argument(int index, const char* name);

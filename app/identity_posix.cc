@@ -33,4 +33,11 @@ file_identity identity_of_output(int fd) {
   return from(status);
 }
 
+file_identity identity_of_channel(int fd) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)))
+    return {false, 0, 0};
+  return from(status);
+}
+
 file_identity identity_of_argument(int /*index*/, const char* name) { return identity_of(name); }

@@ -33,6 +33,8 @@ file_identity identity_of_open(std::FILE* file) {
 
 file_identity identity_of_output(int fd) { return identity_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(fd))); }
 
+file_identity identity_of_channel(int fd) { return identity_of_output(fd); }
+
 file_identity identity_of_argument(int index, const char* name) {
   std::FILE* const file = open_file_to_read(index, name);
   if (file == nullptr) return {false, 0, 0};

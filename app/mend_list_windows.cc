@@ -23,10 +23,12 @@ std::wstring list_path(const check_options& options, char* const argv[]) {
 
 }  // namespace
 
-std::FILE* open_list_unemptied(const check_options& options, char* const argv[]) {
+std::FILE* open_list_unemptied(const check_options& options, char* const argv[], bool* existed) {
   const HANDLE handle =
       CreateFileW(long_path(list_path(options, argv)).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // OPEN_ALWAYS tells of a file that was there.
+  *existed = handle != INVALID_HANDLE_VALUE && GetLastError() == ERROR_ALREADY_EXISTS;
   if (handle == INVALID_HANDLE_VALUE) {
     errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
     return nullptr;
@@ -51,6 +53,13 @@ bool cut_list(std::FILE* file, std::uint64_t size) {
   if (_chsize_s(_fileno(file), static_cast<__int64>(size)) == 0) return true;
   errno = EIO;
   return false;
+}
+
+// Windows' pipes promise no write whole: the list is written as a file is.
+std::size_t list_write_whole_size(std::FILE* /*file*/) { return 0; }
+
+std::size_t write_list(std::FILE* file, const char* bytes, std::size_t size) {
+  return std::fwrite(bytes, 1, size, file);
 }
 
 std::string listed_argument(int index, const char* name) { return to_utf8(argument_path(index, name)); }

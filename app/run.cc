@@ -92,6 +92,7 @@ void mend_named(mend_run* state, int index, const char* name) {
 int run(int argc, char* argv[]) {
   mend_run state;
   if (!start_run(&state.run)) return 1;
+  ready_to_mend();
   keep_report_out_of_names(&state.run, argc, argv);
 
   print_report(stdout, banner_text);

@@ -35,15 +35,36 @@ file_outcome compare(std::FILE* file, const read_span& span) {
   return read_failed ? file_outcome::unreadable : file_outcome::changed;
 }
 
+bool same_times(const file_times& a, const file_times& b) {
+  return a.modified_s == b.modified_s && a.modified_ns == b.modified_ns && a.changed_s == b.changed_s &&
+         a.changed_ns == b.changed_ns;
+}
+
+// Whether the file's times are still those the guard noted: nothing was
+// written to the pages the walk no longer holds.
+file_outcome times_kept(const file_guard& guard) {
+  if (!guard.times.known) return file_outcome::done;
+  const file_times now = times_of(guard.file);
+  if (!now.known) return file_outcome::unreadable;
+  return same_times(now, guard.times) ? file_outcome::done : file_outcome::changed;
+}
+
+// After the walk's own writes, while no other program's can have come
+// after them (under the lease, before it is let go), or right after them.
+void note_times(file_guard* guard) {
+  if (guard->times.known) guard->times = times_of(guard->file);
+}
+
 // Takes the lease, or falls back to writes through a mapping.
-file_outcome lease_or_map(file_guard* guard, const read_span& unwalked) {
+file_outcome lease_or_map(file_guard* guard, const read_span& held) {
   bool refused_for_holder = false;
   if (take_lease(descriptor(guard->file), &refused_for_holder)) {
     guard->kind = guard_kind::leased;
     guard->retake = false;
-    // Everything still to be walked in the buffer was read before the file
-    // was taken.
-    return compare(guard->file, unwalked);
+    // Everything in the buffer was read before the file was taken, and the
+    // pages before it when the times were noted.
+    const file_outcome bytes = compare(guard->file, held);
+    return bytes == file_outcome::done ? times_kept(*guard) : bytes;
   }
   guard->retake = refused_for_holder;
   if (guard->kind == guard_kind::none) guard->kind = guard_kind::mapped;
@@ -70,69 +91,89 @@ file_outcome write_over(std::FILE* file, std::int64_t offset, const unsigned cha
   return file_outcome::failed;
 }
 
-// The write of a held or leased file, with the signals that would end or
-// stop the program held back. Under a lease that is being broken nothing is
-// written, and *allowed is false.
+// The write of a held or leased file. Under a lease that is being broken
+// nothing is written, and *allowed is false.
 file_outcome write_held(const file_guard& guard, std::int64_t offset, const unsigned char* old,
                         const unsigned char* right, bool* allowed) {
-  begin_stores();
   *allowed = guard.kind != guard_kind::leased || lease_allows_write();
-  const file_outcome result = *allowed ? write_over(guard.file, offset, old, right) : file_outcome::failed;
-  end_stores();
-  return result;
+  return *allowed ? write_over(guard.file, offset, old, right) : file_outcome::failed;
 }
 
+// The signals that would end or stop the program, held back for as long as
+// it lives: across one correction.
+struct correction_under_way {
+  correction_under_way() { begin_stores(); }
+  correction_under_way(const correction_under_way&) = delete;
+  correction_under_way& operator=(const correction_under_way&) = delete;
+  ~correction_under_way() { end_stores(); }
+};
+
 // The compare buffer of a run of writes through the mapping: the file's
-// bytes from the first span of a group of writes to the last one's end.
-constexpr std::size_t group_size = std::size_t{512} * 1024;
+// bytes from where a group's comparison begins to its last span's end.
+constexpr std::size_t group_size = most_held;
 unsigned char group_bytes[group_size];
 
 std::int64_t end_of(const read_span& span) { return span.offset + static_cast<std::int64_t>(span.size); }
 
-// The first of `count` writes whose span the file no longer holds, read
-// into group_bytes from `offset`; `count` when it holds all. A write whose
-// outcome is done must hold its new bytes; *why tells a change from a
-// failed read.
-std::size_t first_changed(std::FILE* file, std::int64_t offset, const planned_write* writes, std::size_t count,
-                          file_outcome* why) {
+// The walk's bytes at `offset` of the file, within `held`.
+const unsigned char* held_at(const read_span& held, std::int64_t offset) { return held.bytes + (offset - held.offset); }
+
+// The first of `count` writes where the file no longer holds what the walk
+// read, from `offset` (in `held`) to the end of the write's span, read into
+// group_bytes; `count` when it holds all. A write whose outcome is done must
+// hold its new bytes; *why tells a change from a failed read.
+std::size_t first_changed(std::FILE* file, const read_span& held, std::int64_t offset, const planned_write* writes,
+                          std::size_t count, file_outcome* why) {
   bool read_failed = false;
   const std::size_t size = static_cast<std::size_t>(end_of(writes[count - 1].span) - offset);
   const std::size_t got = read_at(file, offset, group_bytes, size, &read_failed);
+  std::int64_t from = offset;
   for (std::size_t i = 0; i < count; ++i) {
     const planned_write& w = writes[i];
-    const auto at = static_cast<std::size_t>(w.span.offset - offset);
-    const unsigned char* const held = group_bytes + at;
+    const std::int64_t field = w.span.offset + static_cast<std::int64_t>(w.field);
+    const unsigned char* const file_bytes = group_bytes + (from - offset);
+    const auto before = static_cast<std::size_t>(field - from);
+    const auto after = static_cast<std::size_t>(end_of(w.span) - field - 4);
     const unsigned char* const four = w.outcome == file_outcome::done ? w.right : w.span.bytes + w.field;
-    const std::size_t after = w.field + 4;
-    if (at + w.span.size > got) {
+    if (static_cast<std::size_t>(end_of(w.span) - offset) > got) {
       *why = read_failed ? file_outcome::unreadable : file_outcome::changed;
       return i;
     }
-    if (std::memcmp(held, w.span.bytes, w.field) != 0 || std::memcmp(held + w.field, four, 4) != 0 ||
-        std::memcmp(held + after, w.span.bytes + after, w.span.size - after) != 0) {
+    if (std::memcmp(file_bytes, held_at(held, from), before) != 0 || std::memcmp(file_bytes + before, four, 4) != 0 ||
+        std::memcmp(file_bytes + before + 4, held_at(held, field + 4), after) != 0) {
       *why = file_outcome::changed;
       return i;
     }
+    from = end_of(w.span);
   }
   return count;
 }
 
-// How many writes from `first` on make one group: their spans from the
-// first's start to the last's end fit group_bytes.
-std::size_t group_of(const planned_write* writes, std::size_t count) {
+// How many writes make one group: from `offset` to the last one's end they
+// fit group_bytes.
+std::size_t group_of(std::int64_t offset, const planned_write* writes, std::size_t count) {
   std::size_t n = 1;
-  while (n < count && static_cast<std::size_t>(end_of(writes[n].span) - writes[0].span.offset) <= group_size) ++n;
+  while (n < count && static_cast<std::size_t>(end_of(writes[n].span) - offset) <= group_size) ++n;
   return n;
 }
 
-// One group of writes through the mapping; returns how many were made, as
-// replace_in_order() does.
-std::size_t replace_group(std::FILE* file, planned_write* writes, std::size_t count) {
+// One group of writes through the mapping, compared from `offset` on;
+// returns how many were made, as replace_in_order() does.
+std::size_t replace_group(file_guard* guard, const read_span& held, std::int64_t offset, planned_write* writes,
+                          std::size_t count) {
+  std::FILE* const file = guard->file;
   const int fd = descriptor(file);
-  const std::int64_t offset = writes[0].span.offset;
   for (std::size_t i = 0; i < count; ++i) writes[i].outcome = file_outcome::failed;
   file_outcome why = file_outcome::changed;
-  std::size_t made = first_changed(file, offset, writes, count, &why);
+  std::size_t made = first_changed(file, held, offset, writes, count, &why);
+  // The pages before those in hand: after the bytes, so that a change while
+  // they were read is seen too.
+  if (made > 0) {
+    if (const file_outcome times = times_kept(*guard); times != file_outcome::done) {
+      made = 0;
+      why = times;
+    }
+  }
   if (made < count) writes[made].outcome = why;
 
   static std::int64_t at[group_size / 4];
@@ -151,47 +192,69 @@ std::size_t replace_group(std::FILE* file, planned_write* writes, std::size_t co
   // swaps from the first such span on are undone (unless the other program
   // has written the four bytes meanwhile).
   if (made == 0) return 0;
-  const std::size_t held = first_changed(file, offset, writes, made, &why);
-  if (held == made) return made;
-  for (std::size_t i = held; i < made; ++i) {
+  const std::size_t kept = first_changed(file, held, offset, writes, made, &why);
+  note_times(guard);
+  if (kept == made) return made;
+  for (std::size_t i = kept; i < made; ++i) {
     if (writes[i].outcome == file_outcome::done)
       swap_mapped(fd, writes[i].span, writes[i].field, writes[i].right, writes[i].span.bytes + writes[i].field);
   }
-  writes[held].outcome = why;
-  return held;
+  writes[kept].outcome = why;
+  return kept;
 }
 
-// Writes through the mapping, group by group.
-std::size_t replace_mapped(std::FILE* file, planned_write* writes, std::size_t count) {
+// Writes through the mapping, group by group, each compared from where the
+// one before ended; the first from the start of `held`.
+std::size_t replace_mapped(file_guard* guard, const read_span& held, planned_write* writes, std::size_t count) {
   std::size_t made = 0;
+  std::int64_t offset = held.offset;
+  // A walk holds at most most_held bytes; should the first span end further
+  // from the start, what lies before it is compared on its own.
+  if (static_cast<std::size_t>(end_of(writes[0].span) - offset) > group_size) {
+    const read_span before{offset, held.bytes, static_cast<std::size_t>(writes[0].span.offset - offset)};
+    if (const file_outcome head = compare(guard->file, before); head != file_outcome::done) {
+      writes[0].outcome = head;
+      return 0;
+    }
+    offset = writes[0].span.offset;
+  }
   while (made < count) {
-    const std::size_t n = group_of(writes + made, count - made);
-    const std::size_t group_made = replace_group(file, writes + made, n);
+    const std::size_t n = group_of(offset, writes + made, count - made);
+    const std::size_t group_made = replace_group(guard, held, offset, writes + made, n);
     made += group_made;
     if (group_made < n) break;
+    offset = end_of(writes[made - 1].span);
   }
   return made;
 }
 
 }  // namespace
 
-file_outcome take_file(file_guard* guard, const read_span& unwalked) {
+void guard_from_start() { watch_for_faults(); }
+
+void watch_file(file_guard* guard, std::FILE* file) {
+  guard->file = file;
+  guard->times = times_of(file);
+}
+
+file_outcome take_file(file_guard* guard, const read_span& held) {
   const int fd = descriptor(guard->file);
   if (fd < 0 || opening_holds_file()) {
     // No other program can reach a stream with no file behind it (in
     // memory), nor write a file the walk opened for itself.
     guard->kind = guard_kind::held;
+    guard->times.known = false;
     return file_outcome::done;
   }
   guard->remote = on_remote_file_system(fd);
   hold_signals_during_stores(let_go_before_stop);
   watch_for_faults();
-  return lease_or_map(guard, unwalked);
+  return lease_or_map(guard, held);
 }
 
-file_outcome keep_file(file_guard* guard, const read_span& unwalked) {
+file_outcome keep_file(file_guard* guard, const read_span& held) {
   if (guard->kind == guard_kind::leased && lease_lost()) lose_lease(guard);
-  if (guard->retake && guard->kind != guard_kind::leased) return lease_or_map(guard, unwalked);
+  if (guard->retake && guard->kind != guard_kind::leased) return lease_or_map(guard, held);
   return file_outcome::done;
 }
 
@@ -203,19 +266,26 @@ void let_go_of_file(file_guard* guard) {
   guard->retake = false;
 }
 
-std::size_t replace_in_order(file_guard* guard, planned_write* writes, std::size_t count) {
+std::size_t replace_in_order(file_guard* guard, const read_span& held, planned_write* writes, std::size_t count) {
+  const correction_under_way holding_signals;
   std::size_t made = 0;
   while (made < count) {
     if (guard->kind == guard_kind::mapped) {
-      made += replace_mapped(guard->file, writes + made, count - made);
+      made += replace_mapped(guard, held, writes + made, count - made);
       break;
     }
     planned_write& write = writes[made];
     bool allowed = false;
     write.outcome = write_held(*guard, write.span.offset + static_cast<std::int64_t>(write.field),
                                write.span.bytes + write.field, write.right, &allowed);
-    if (guard->kind == guard_kind::leased && (!allowed || lease_lost())) lose_lease(guard);
+    if (guard->kind == guard_kind::leased && (!allowed || lease_lost())) {
+      // The lease is still held (a break waits for the end of the
+      // correction): no other program's write can have come yet.
+      note_times(guard);
+      lose_lease(guard);
+    }
     if (allowed) ++made;  // else again, through the mapping
   }
+  if (guard->kind == guard_kind::leased) note_times(guard);
   return made;
 }

@@ -34,6 +34,15 @@
 // Either way the four bytes are only ever all old or all new, whatever the
 // system refuses and whatever signal comes (held_signals.h).
 //
+// Before a write the guard makes sure that the file still holds everything
+// the walk used to find the page: every byte the walk holds, from the start
+// of its buffer, compared with the file, and for the pages walked before
+// those, the file's modification and change times, which any write moves,
+// as they were when the walk began or after its own last write. Where the
+// times move in steps (the kernel's clock tick on older kernels, 2 seconds
+// on FAT), a change to those earlier pages within the same step as the
+// walk's own last write is not seen; a change to the bytes in hand always is.
+//
 // On network and FUSE file systems every way guards only against programs on
 // this machine that go through its kernel: changes made on another machine,
 // or underneath a FUSE file system, are not seen (`remote`).
@@ -45,11 +54,23 @@ enum class guard_kind {
   mapped,  // writes through a shared mapping
 };
 
+// A file's modification and change times: any write to the file moves them,
+// so equal times tell that nothing was written since (but within the
+// clock's step, above).
+struct file_times {
+  bool known;
+  std::int64_t modified_s;
+  std::int64_t modified_ns;
+  std::int64_t changed_s;
+  std::int64_t changed_ns;
+};
+
 struct file_guard {
   std::FILE* file = nullptr;
   guard_kind kind = guard_kind::none;
   bool retake = false;  // the lease was lost or refused for another holder: ask again
   bool remote = false;  // a network or FUSE file system
+  file_times times{};   // as the walk began, or after its own last write
 };
 
 // What became of a look at the file or of a write into it.
@@ -67,14 +88,27 @@ struct read_span {
   std::size_t size;
 };
 
+// The most bytes the walk may hold at a time: what it hands the calls below
+// as `held`.
+inline constexpr std::size_t most_held = std::size_t{512} * 1024;
+
+// Once for the program, before it opens a file: from then on a SIGBUS that
+// another process sends changes nothing (fault_catch.h).
+void guard_from_start();
+
+// As a walk that may write begins, before it reads: the guard is for `file`,
+// and notes its times.
+void watch_file(file_guard* guard, std::FILE* file);
+
 // Takes guard->file before the walk first writes to it. Once a lease is
-// taken, `unwalked` (what the walk has read and not yet walked) is compared
-// with the file.
-file_outcome take_file(file_guard* guard, const read_span& unwalked);
+// taken, `held` (every byte the walk holds, from the start of its buffer)
+// is compared with the file, and so are the file's times.
+file_outcome take_file(file_guard* guard, const read_span& held);
 
 // Before each block the walk reads once the file is taken: notices a lease
-// that was lost, and takes the lease again when the file allows.
-file_outcome keep_file(file_guard* guard, const read_span& unwalked);
+// that was lost, and takes the lease again when the file allows (comparing
+// `held` and the times again).
+file_outcome keep_file(file_guard* guard, const read_span& held);
 
 // Lets go of the file; the walk calls it on its way out.
 void let_go_of_file(file_guard* guard);
@@ -91,14 +125,18 @@ struct planned_write {
 };
 
 // Makes the writes in their order, each only where the file still holds
-// its span; the spans lie in the file one after the other, ascending.
-// Returns how many were made (done or failed) before the
-// file was found changed or could not be read again: that write's outcome
-// says which, and it and every later one are left as the file had them.
+// what the walk used to find it: the spans lie in the file one after the
+// other, ascending, within `held`, which begins at the start of the walk's
+// buffer and holds everything the walk has relied on there. Returns how
+// many were made (done or failed) before the file was found changed or
+// could not be read again: that write's outcome says which, and it and
+// every later one are left as the file had them.
 //
-// Through a mapping the spans are compared with the file before the swaps
-// and once more after them, and a change found after is undone from the
-// first changed span on. The memory pages that hold the four bytes are
-// faulted in for writing together, since each fault on its own costs
-// several microseconds in a virtual machine.
-std::size_t replace_in_order(file_guard* guard, planned_write* writes, std::size_t count);
+// Through a mapping, `held` up to each span's end is compared with the file
+// before the swaps and once more after them, with the file's times between,
+// and a change found after is undone from the first changed span on. The
+// memory pages that hold the four bytes are faulted in for writing
+// together, since each fault on its own costs several microseconds in a
+// virtual machine. The signals that would end or stop the program are held
+// back from the first comparison to the last undo (held_signals.h).
+std::size_t replace_in_order(file_guard* guard, const read_span& held, planned_write* writes, std::size_t count);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "file_guard.h"
+
 // What each platform offers the guard (file_guard.cc) to take a file with:
 // on Linux lease_linux.cc and stream_io_posix.cc, on Windows share_windows.cc
 // and stream_io_windows.cc.
@@ -33,6 +35,11 @@ void end_lease();
 void forget_lease_file();
 // Lets go of a lease right before the program stops (held_signals.h).
 void let_go_before_stop();
+
+// The file's modification and change times (file_times_posix.cc); unknown
+// where the file cannot be asked (no descriptor; Windows, where nobody else
+// may write it).
+file_times times_of(std::FILE* file);
 
 // Reads and writes at an offset (stream_io.cc): seeks the stream; and reads
 // or writes through its descriptor where the platform can, without moving

@@ -1,16 +1,25 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// A correction stores its four bytes in a few instructions, in one or two
-// steps (swap_bytes.h). A signal that ends or stops the program between two
-// of them would leave a checksum half new and half old, or a stopped walk
+// A correction compares the file with what the walk read, stores its four
+// bytes in a few instructions, in one or two steps (swap_bytes.h), compares
+// again, and may undo the stores. A signal that ends or stops the program in
+// the middle of that would leave a checksum half new and half old, or the
+// checksum of content another program has just replaced, or a stopped walk
 // holding a lease that others wait for. So, once the walk may correct, every
 // catchable signal that ends or stops the program by default gets a handler
-// that holds it back while a correction stores its bytes; it takes effect
-// right after the stores, as it would have without the handler. Outside the
-// stores the handler acts at once, as the default action does. A signal that
-// the program was started ignoring, or that already has a handler of its own
-// (a test's, a fuzzer's), is left as it is.
+// that holds it back while a correction is under way; it takes effect right
+// after the correction, as it would have without the handler. Outside a
+// correction the handler acts at once, as the default action does.
+//
+// Held back are the signals that end the program (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, SIGABRT, SIGSYS, SIGTRAP, SIGXCPU, the real-time ones, ...), those
+// that stop it, and SIGSEGV, SIGFPE and SIGILL when another process sends
+// them: a real fault of the program's own (and a SIGSYS from a seccomp
+// filter) keeps its default action at once. A SIGBUS that another process
+// sends changes nothing at all (fault_catch.h). A signal that the program was
+// started ignoring, or that already has a handler of its own (a test's, a
+// fuzzer's, a sanitizer's), is left as it is.
 //
 // SIGKILL cannot be held back; a correction therefore faults in the memory
 // it writes before its first store (file_map.cc), so that nothing between
@@ -21,8 +30,9 @@
 // before the program stops: it lets go of a lease.
 void hold_signals_during_stores(void (*before_stop)());
 
-// Around the stores of one correction. end_stores() acts on a signal that
-// came meanwhile: the program stops (and goes on once continued) or ends.
+// Around one correction. They nest: the signals held come through at the
+// outermost end_stores(), which acts on a signal that came meanwhile: the
+// program stops (and goes on once continued) or ends.
 void begin_stores();
 void end_stores();
 

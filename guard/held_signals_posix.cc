@@ -6,17 +6,17 @@
 
 namespace {
 
-volatile std::sig_atomic_t storing = 0;
+volatile std::sig_atomic_t storing = 0;       // how deep begin_stores() is nested
 volatile std::sig_atomic_t pending_end = 0;   // an ending signal that came during the stores
 volatile std::sig_atomic_t pending_stop = 0;  // a stop signal that came during the stores
 void (*volatile let_go_before_stop)() = nullptr;
 
 constexpr int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
-// Those whose default action ends the program, but for the faults (SIGSEGV,
-// SIGBUS, ...), which come from the program's own accesses, and SIGPIPE and
-// SIGXFSZ, which the program ignores.
+// Those whose default action ends the program, but for SIGBUS (fault_catch.h)
+// and SIGPIPE and SIGXFSZ, which the program ignores.
 constexpr int ending_signals[] = {
-    SIGHUP,    SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGPROF, SIGVTALRM, SIGXCPU,
+    SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGPROF,
+    SIGVTALRM, SIGXCPU, SIGABRT, SIGSYS,  SIGTRAP, SIGSEGV, SIGFPE,  SIGILL,
 #if defined(SIGPWR)
     SIGPWR,
 #endif
@@ -26,6 +26,14 @@ constexpr int ending_signals[] = {
 };
 
 bool is_stop(int signal) { return signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU; }
+
+// Whether `signal` is one the system raises for an instruction of the
+// program's own: a bad access or operation, or a call a seccomp filter
+// refused. Sent by another process (si_code <= 0) it is only a request to end.
+bool is_own_fault(int signal, const siginfo_t* info) {
+  const bool fault_kind = signal == SIGSEGV || signal == SIGFPE || signal == SIGILL || signal == SIGSYS;
+  return fault_kind && info != nullptr && info->si_code > 0;
+}
 
 // Does what `signal` does without the handler: ends the program, or stops it
 // until it is continued, after which the handler is back in place.
@@ -49,7 +57,14 @@ void act_now(int signal) {
   sigaction(signal, &mine, nullptr);
 }
 
-void on_signal(int signal) {
+void on_signal(int signal, siginfo_t* info, void* /*context*/) {
+  if (is_own_fault(signal, info)) {
+    // The default action, at once: a fault returns to the instruction, which
+    // faults again; a refused call is not made again, so it is raised.
+    std::signal(signal, SIG_DFL);
+    if (signal == SIGSYS) act_now(signal);
+    return;
+  }
   if (storing == 0) {
     act_now(signal);
   } else if (is_stop(signal)) {
@@ -64,9 +79,9 @@ void install(int signal) {
   if (sigaction(signal, nullptr, &before) != 0 || before.sa_handler != SIG_DFL || (before.sa_flags & SA_SIGINFO) != 0)
     return;
   struct sigaction action {};
-  action.sa_handler = on_signal;
+  action.sa_sigaction = on_signal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
   sigaction(signal, &action, nullptr);
 }
 
@@ -87,14 +102,15 @@ void hold_signals_during_stores(void (*before_stop)()) {
 // The fences keep the compiler from moving the stores across the flag that
 // a handler reads.
 void begin_stores() {
-  storing = 1;
+  storing = storing + 1;
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 void end_stores() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  storing = 0;
+  storing = storing - 1;
   std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (storing != 0) return;
   if (const int signal = pending_end; signal != 0) {
     pending_end = 0;
     act_now(signal);

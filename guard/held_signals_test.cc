@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,13 +61,77 @@ outcome hold_and_send(int signal, bool continue_it) {
   return result;
 }
 
+// Whether this build has a handler of its own for `signal` (a sanitizer's),
+// which the program leaves in place.
+bool handled_by_the_build(int signal) {
+  struct sigaction action {};
+  return sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_DFL;
+}
+
+// Raised, as another process would send them (si_code <= 0): those that dump
+// core and the faults' signals too.
 TEST(held_signals, an_ending_signal_takes_effect_right_after_the_stores) {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, static_cast<int>(SIGRTMIN) + 2}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, static_cast<int>(SIGRTMIN) + 2, SIGABRT, SIGSYS,
+                           SIGTRAP, SIGXCPU, SIGSEGV, SIGFPE, SIGILL}) {
     SCOPED_TRACE(signal);
+    if (handled_by_the_build(signal)) continue;
     const outcome o = hold_and_send(signal, false);
     EXPECT_EQ(o.written, "a") << "the stores were not finished, or the program went on after them";
     EXPECT_TRUE(WIFSIGNALED(o.raw_status) && WTERMSIG(o.raw_status) == signal) << "not ended by the signal";
   }
+}
+
+// Corrections nest (a swap inside a whole correction): the signal waits for
+// the outermost end.
+TEST(held_signals, a_signal_waits_for_the_outermost_end) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ends[0]);
+    hold_signals_during_stores(nullptr);
+    begin_stores();
+    begin_stores();
+    raise(SIGTERM);
+    // cppcheck-suppress unreachableCode ; held back, raise() returns
+    end_stores();
+    if (write(ends[1], "a", 1) != 1) _exit(3);
+    end_stores();
+    _exit(0);
+  }
+  close(ends[1]);
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  EXPECT_EQ(read_what_is_there(ends[0]), "a");
+  close(ends[0]);
+  EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGTERM);
+}
+
+// A real fault of the program's own is no request to end: it is not held
+// back, and ends the program by its signal at once.
+TEST(held_signals, a_real_fault_keeps_its_default) {
+  if (handled_by_the_build(SIGSEGV)) GTEST_SKIP() << "a sanitizer handles SIGSEGV";
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ends[0]);
+    hold_signals_during_stores(nullptr);
+    begin_stores();
+    // A store into memory that may not be written.
+    void* const locked = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (locked == MAP_FAILED) _exit(4);
+    *static_cast<volatile int*>(locked) = 1;
+    if (write(ends[1], "a", 1) != 1) _exit(3);
+    end_stores();
+    _exit(0);
+  }
+  close(ends[1]);
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  EXPECT_EQ(read_what_is_there(ends[0]), "") << "the program went on after the fault";
+  close(ends[0]);
+  EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGSEGV);
 }
 
 TEST(held_signals, a_stop_takes_effect_right_after_the_stores_and_the_program_goes_on) {

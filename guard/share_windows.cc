@@ -21,6 +21,7 @@ bool lease_allows_write() { return true; }
 void end_lease() {}
 void forget_lease_file() {}
 void let_go_before_stop() {}
+file_times times_of(std::FILE* /*file*/) { return {false, 0, 0, 0, 0}; }
 
 file_outcome swap_mapped(int /*fd*/, const read_span& /*span*/, std::size_t /*field*/, const unsigned char* /*from*/,
                          const unsigned char* /*to*/) {

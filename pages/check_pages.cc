@@ -34,9 +34,11 @@
 // made.
 //
 // Before its first correction the walk takes the file (file_guard.h), so that
-// no other program changes it under the walk unseen. Whatever the walk read
-// before that is compared with the file once more; when another program has
-// changed the file, the walk writes nothing more and ends.
+// no other program changes it under the walk unseen. Whatever the walk holds
+// is compared with the file once more, and the file's times tell of the
+// pages before; when another program has changed the file, the walk writes
+// nothing more and ends. A correction made goes into the buffer too, which
+// so holds the file as it now is.
 //
 // The buffers are the program's own, not taken from the heap: a walk never
 // fails for want of memory once the program runs, so no report of files
@@ -99,6 +101,7 @@ struct walk_buffers {
   bool serial_confirmed[most_pages];
 };
 walk_buffers buffers;
+static_assert(sizeof buffers.pages <= most_held, "the guard compares all the walk holds");
 
 struct walk {
   block_reader pages;
@@ -127,8 +130,9 @@ void print_lines(walk& w) {
   w.line = buffers.text;
 }
 
-// What the walk has read and not yet walked, from the current page on.
-read_span unwalked(const walk& w) { return {current_offset(w.pages), current(w.pages), in_hand(w.pages)}; }
+// Every byte the walk holds, from the start of the buffer: what it relies on
+// beside the pages before.
+read_span held(const walk& w) { return {w.pages.offset, w.pages.buffer, w.pages.end}; }
 
 // How the walk ends when the guard finds the file other than it was read.
 walk_end ending_for(file_outcome outcome) {
@@ -142,7 +146,7 @@ bool have(walk& w, std::size_t need) {
   while (in_hand(r) < need && !r.at_end) {
     print_lines(w);  // before a read that may wait
     if (w.guard.kind != guard_kind::none) {
-      const file_outcome kept = keep_file(&w.guard, unwalked(w));
+      const file_outcome kept = keep_file(&w.guard, held(w));
       if (kept != file_outcome::done) {
         w.stop = ending_for(kept);
         r.at_end = true;
@@ -264,16 +268,17 @@ mended mend_checked(walk& w, std::size_t count) {
   };
   bool warn = false;
   if (w.guard.kind == guard_kind::none) {
-    w.guard.file = r.file;
-    const read_span from_first_wrong{buffers.writes[0].span.offset, buffers.writes[0].span.bytes,
-                                     static_cast<std::size_t>(r.end - (buffers.writes[0].span.bytes - r.buffer))};
-    const file_outcome taken = take_file(&w.guard, from_first_wrong);
+    const file_outcome taken = take_file(&w.guard, held(w));
     if (taken != file_outcome::done) return {page_of(0), ending_for(taken), false};
     warn = w.guard.remote;
   }
-  const std::size_t made = replace_in_order(&w.guard, buffers.writes, writes);
-  for (std::size_t k = 0; k < made; ++k)
-    w.result.wrote = w.result.wrote || buffers.writes[k].outcome == file_outcome::done;
+  const std::size_t made = replace_in_order(&w.guard, held(w), buffers.writes, writes);
+  for (std::size_t k = 0; k < made; ++k) {
+    const planned_write& write = buffers.writes[k];
+    if (write.outcome != file_outcome::done) continue;
+    w.result.wrote = true;
+    std::memcpy(w.pages.buffer + (write.span.offset - w.pages.offset) + write.field, write.right, 4);
+  }
   if (made < writes) return {page_of(made), ending_for(buffers.writes[made].outcome), warn};
   return {count, std::nullopt, warn};
 }
@@ -392,6 +397,8 @@ void pass_over_leading_tag(walk& w) {
 
 bool check_pages(std::FILE* file, std::FILE* out) { return walk_pages(file, out, walk_mode::mend).wrote; }
 
+void ready_to_mend() { guard_from_start(); }
+
 walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode) {
   walk w{.pages = {.file = file,
                    .buffer = buffers.pages,
@@ -413,6 +420,7 @@ walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode) {
          .guesses = {}};
   const let_go_at_end let_go(&w.guard);
   if (mode == walk_mode::look) pass_over_leading_tag(w);
+  if (mode == walk_mode::mend) watch_file(&w.guard, file);
   for (;;) {
     make_room(w, most_per_page);
     // Fewer than five bytes left are too few to be taken for a page: the

@@ -16,6 +16,10 @@
 // file succeeds.
 bool check_pages(std::FILE* file, std::FILE* out = stdout);
 
+// Readies the program for check_pages, once, before it opens a file: a
+// SIGBUS that another process sends changes nothing from then on.
+void ready_to_mend();
+
 // What the walk does with the pages it finds.
 enum class walk_mode {
   mend,  // check_pages: a line for every page, and every wrong checksum mended

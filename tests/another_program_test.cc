@@ -257,13 +257,14 @@ TEST_F(another_program, with_a_lease_only_a_change_ends_the_walk) {
   }
 }
 
-// The break signals before any lease is taken, while the walk is in a file
-// that needs no correction: neither ends the program nor stops the walks.
+// The break signals before any lease is taken, and a SIGBUS that another
+// program sends, while the walk is in a file that needs no correction: none
+// ends the program or stops the walks.
 TEST_F(another_program, stray_break_signals_before_any_lease_change_nothing) {
   std::string many_right;
   for (std::size_t i = 0; i < count; ++i) many_right += small_right;
   write_file(dir + "/right.ogg", many_right);
-  for (const int signal : {SIGIO, static_cast<int>(SIGRTMIN)}) {
+  for (const int signal : {SIGIO, static_cast<int>(SIGRTMIN), SIGBUS}) {
     SCOPED_TRACE(signal);
     write_file(dir + "/a.ogg", file);
     put_next();
@@ -337,6 +338,81 @@ TEST_F(another_program, a_break_signal_blocked_at_start_is_heard) {
   expect_next_mended();
 }
 
+// The walk relies on every page before the one it corrects: their sizes
+// lead it there. a.ogg: large right pages, more than a block's worth, then
+// small right pages, a right page A and a wrong one B, and more wrong pages.
+// The walk waits on its reader with A and B in hand, before its first
+// correction (the lines of the right pages fill the report's buffer and the
+// pipe). Meanwhile another program either merges B into A (A's last
+// lacing value grows by B's size, A gets its new right checksum, B's bytes
+// stay where they were: B's checksum would now land in A's body), or
+// changes a byte of page 1, which the walk no longer holds. Either way the
+// walk ends at B and writes nothing, with the lease or without (a reader
+// holds the file open). The bytes in hand tell of the merge even where the
+// file's times stand still (as on FAT, within its 2 seconds); the times tell
+// of page 1.
+TEST_F(another_program, a_change_to_a_page_the_walk_relies_on_ends_it) {
+  std::vector<std::string> pages;
+  for (std::uint32_t i = 0; i < 60; ++i) pages.push_back(page_of_size(4500, 4, i, 20 + i));
+  for (std::uint32_t i = 0; i < 3000; ++i) pages.push_back(small_right);
+  const std::size_t a_page = pages.size();
+  pages.push_back(make_page({10}, 5, 0, 30));
+  const std::size_t b_page = pages.size();
+  for (int i = 0; i < 1000; ++i) pages.push_back(small_wrong);
+  std::string found;
+  std::size_t a_at = 0;
+  std::string head;  // the report up to B
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (i == a_page) a_at = found.size();
+    if (i < b_page) head += ok(static_cast<int>(i) + 1, pages[i]);
+    found += pages[i];
+  }
+  // A's last lacing value, then its checksum; and a byte of page 1's body.
+  std::string merged = found;
+  // cppcheck-suppress containerOutOfBounds ; the pages above fill it
+  merged[a_at + 27] = static_cast<char>(10 + small_wrong.size());
+  const std::uint32_t merged_crc = right_crc(merged, a_at, 28 + 10 + small_wrong.size());
+  // cppcheck-suppress containerOutOfBounds ; the pages above fill it
+  for (std::size_t k = 0; k < 4; ++k) merged[a_at + 22 + k] = static_cast<char>(merged_crc >> (8 * k));
+  std::string early = found;
+  // cppcheck-suppress containerOutOfBounds ; the pages above fill it
+  early[100] = static_cast<char>(early[100] ^ 0x55);
+
+  const struct {
+    const char* name;
+    std::string changed;
+    std::vector<std::string> environment;
+  } cases[] = {
+      {"B merged into A, the times standing still", merged, {preload, "BRENDLUM_FROZEN_TIMES=a.ogg"}},
+      {"a byte of page 1 changed", early, {}},
+  };
+  const std::string report =
+      banner + examining("a.ogg") + head + page_line(static_cast<int>(b_page) + 1, in_use) + next_walk();
+  for (const auto& c : cases) {
+    for (const bool held_open : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (held_open ? ", held open" : ""));
+      write_file(dir + "/a.ogg", found);
+      put_next();
+      const int holder = held_open ? open((dir + "/a.ogg").c_str(), O_RDONLY) : -1;
+      launch how = program();
+      how.environment = c.environment;
+      int status = -1;
+      const std::string out = run_and(
+          [&](const running&) {
+            const int other = open((dir + "/a.ogg").c_str(), O_WRONLY);
+            ASSERT_EQ(pwrite(other, c.changed.data(), c.changed.size(), 0), static_cast<ssize_t>(c.changed.size()));
+            close(other);
+          },
+          &status, how);
+      if (holder >= 0) close(holder);
+      EXPECT_EQ(status, 0);
+      EXPECT_TRUE(out == report) << "the walk did not end at B, or not before its first correction";
+      EXPECT_TRUE(read_file(dir + "/a.ogg") == c.changed) << "a.ogg holds other bytes than the other program wrote";
+      expect_next_mended();
+    }
+  }
+}
+
 // A tag editor saves a new file and renames it over the old one: the name no
 // longer leads to the file the walk corrected, and the report says so.
 TEST_F(another_program, a_file_replaced_under_its_name_gets_a_line) {
@@ -375,7 +451,8 @@ TEST_F(another_program, truncating_at_the_moment_of_a_correction_waits_for_it) {
 // Without a lease (a player holds the file open), another program writes at
 // the very moment between the walk's look at a page and the swap of its
 // checksum. The other program's bytes win, and the file is never longer than
-// it made it.
+// it made it. A signal that ends the program and comes with that write
+// waits until the comparison after the swaps has undone them.
 TEST_F(another_program, without_a_lease_a_write_at_the_moment_of_a_correction_wins) {
   // Each page as the other program writes it: other bytes than the walk read
   // (here the serial number), but the same stale checksum.
@@ -387,17 +464,19 @@ TEST_F(another_program, without_a_lease_a_write_at_the_moment_of_a_correction_wi
   }
   const std::string shorter = other_content.substr(0, 100 * small_right.size());
   const struct {
-    const char* action;
+    std::string action;
     std::string written;  // what the other program writes
     std::string after;    // a.ogg afterwards
+    int signal = 0;       // sent right after the write: it ends the program
   } cases[] = {
       {"rewrite", other_content, other_content},
       {"rewrite", same_checksums, same_checksums},
       {"replace", shorter, shorter},
       {"truncate", "", ""},
+      {"rewrite+sig" + std::to_string(SIGTERM), same_checksums, same_checksums, SIGTERM},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.action) + " with " + std::to_string(c.written.size()) + " bytes");
+    SCOPED_TRACE(c.action + " with " + std::to_string(c.written.size()) + " bytes");
     write_file(dir + "/a.ogg", file);
     put_next();
     write_file(dir + "/content", c.written);
@@ -407,13 +486,18 @@ TEST_F(another_program, without_a_lease_a_write_at_the_moment_of_a_correction_wi
     // before it have been checked and reported by then (the walk checks its
     // swaps against the file a few hundred pages at a time).
     launch how = program();
-    how.environment = {preload, std::string("BRENDLUM_AT_SWAP=4:") + c.action + ":a.ogg",
+    how.environment = {preload, "BRENDLUM_AT_SWAP=4:" + c.action + ":a.ogg",
                        "BRENDLUM_SWAP_CONTENT=" + dir + "/content"};
-    EXPECT_EQ(run(how).status, 0);
+    EXPECT_EQ(run(how).status, c.signal == 0 ? 0 : 128 + c.signal);
     close(holder);
-    expect_stopped(read_file(dir + "/out.txt"));
     EXPECT_TRUE(read_file(dir + "/a.ogg") == c.after) << "a.ogg holds other bytes than the other program wrote";
-    expect_next_mended();
+    if (c.signal == 0) {
+      expect_stopped(read_file(dir + "/out.txt"));
+      expect_next_mended();
+    } else {
+      EXPECT_TRUE(whole_walk().starts_with(read_file(dir + "/out.txt"))) << "a line after the signal";
+      EXPECT_EQ(read_file(dir + "/next.ogg"), good + wrong) << "next.ogg walked after the signal";
+    }
   }
 }
 

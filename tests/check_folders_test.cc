@@ -10,17 +10,23 @@
 // Windows can hold and no symbolic links; what only the Linux program can
 // show (names with line breaks, terminals, other users) is skipped there.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +37,8 @@
 #include "ogg_pages.h"
 
 namespace {
+
+const std::string preload = std::string("LD_PRELOAD=") + BRENDLUM_FAULT_PRELOAD;
 
 bool windows_checker() {
   const std::string program = checker_command().back();
@@ -245,11 +253,12 @@ TEST(check_folders, options_in_the_usual_form) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/LISTE"));
 }
 
-// The list is never one of the files checked: named (also by another name),
-// or an Ogg file (`-l a.ogg` before the names, or in a walked folder), it is
-// refused before a byte of it changes; one the walk comes upon in a folder
-// is passed over. A list that cannot be opened or written ends the run with
-// status 2.
+// The list is never one of the files checked, nor the report: named (also
+// by another name), standard output's own pipe or file, or an Ogg file (`-l
+// a.ogg` before the names, or in a walked folder; one behind an ID3v2 tag;
+// any file that was there with an Ogg file's name), it is refused before a
+// byte of it changes; one the walk comes upon in a folder is passed over. A
+// list that cannot be opened or written ends the run with status 2.
 TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
   const std::string dir = make_temp_dir();
   const std::string wrong = right_page(1) + wrong_page(2);
@@ -257,6 +266,11 @@ TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
   std::filesystem::create_directory(dir + "/Music");
   write_file(dir + "/Music/b.ogg", wrong);
   write_file(dir + "/Music/song.ogg", wrong);  // an Ogg file taken for the list
+  const std::string notes = "not Ogg, but named so\n";
+  write_file(dir + "/old.Opus", notes);
+  // An ID3v2 tag of 20 bytes, with a footer, before an Ogg page.
+  const std::string tagged = std::string("ID3\x04\x00\x10\x00\x00\x00\x14", 10) + std::string(30, 'T') + wrong;
+  write_file(dir + "/tagged.bin", tagged);
   const bool links = !windows_checker();
   if (links) std::filesystem::create_hard_link(dir + "/a.ogg", dir + "/hard.ogg");
   const auto refused = [](const std::string& list) {
@@ -265,6 +279,10 @@ TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
   };
   const auto ogg_file = [](const std::string& list) {
     return "Die Liste \"" + list + "\" ist eine Ogg-Datei und wird nicht ueberschrieben! Pruefung abgebrochen.\n";
+  };
+  const auto is_report = [](const std::string& list) {
+    return "Die Liste \"" + list +
+           "\" ist die Ausgabe des Programms und wird nicht geschrieben! Pruefung abgebrochen.\n";
   };
   const auto cannot_write = [](const std::string& list, int error) {
     return "Kann Liste \"" + list + "\" nicht schreiben (" + std::strerror(error) + ")!\n";
@@ -283,7 +301,10 @@ TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
       {{"Music", "--list=hard.ogg", "a.ogg"}, true, "", refused("hard.ogg"), 2},
       {{"-l", "a.ogg", "Music/b.ogg"}, false, "", ogg_file("a.ogg"), 2},
       {{"--list=Music/song.ogg", "Music"}, false, "", ogg_file("Music/song.ogg"), 2},
-      {{"--list=Music/wrong.ogg", "Music"}, false, b_and_song, "", 1},  // new, where the walk comes upon it
+      {{"-l", "old.Opus", "a.ogg"}, false, "", ogg_file("old.Opus"), 2},
+      {{"-l", "tagged.bin", "a.ogg"}, false, "", ogg_file("tagged.bin"), 2},
+      {{"--list=/dev/stdout", "a.ogg"}, true, "", is_report("/dev/stdout"), 2},  // the report's pipe
+      {{"--list=Music/wrong.ogg", "Music"}, false, b_and_song, "", 1},           // new, where the walk comes upon it
       {{"--list=missing/wrong.list", "a.ogg"}, true, "", cannot_write("missing/wrong.list", ENOENT), 2},
       {{"--list=/dev/full", "Music/b.ogg"}, true, b, cannot_write("/dev/full", ENOSPC), 2},
   };
@@ -293,6 +314,8 @@ TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
     EXPECT_TRUE(read_file(dir + "/a.ogg") == wrong) << line << ": a.ogg changed";
     EXPECT_TRUE(read_file(dir + "/Music/b.ogg") == wrong) << line << ": b.ogg changed";
     EXPECT_TRUE(read_file(dir + "/Music/song.ogg") == wrong) << line << ": song.ogg changed";
+    EXPECT_EQ(read_file(dir + "/old.Opus"), notes) << line;
+    EXPECT_TRUE(read_file(dir + "/tagged.bin") == tagged) << line << ": tagged.bin changed";
   }
   EXPECT_EQ(read_file(dir + "/Music/wrong.ogg"), shown("Music/b.ogg") + '\0' + shown("Music/song.ogg") + '\0');
   EXPECT_FALSE(std::filesystem::exists(dir + "/missing"));
@@ -301,6 +324,15 @@ TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
   // ends before the list is emptied. (Wine gives a Windows program a handle
   // of its own for a closed one.)
   if (windows_checker()) return;
+  // The report's own file (`--list=out.txt >out.txt`) gets neither.
+  launch into_report = brendlum_check({"--list=out.txt", "a.ogg"}, dir);
+  into_report.out = to::file("out.txt");
+  into_report.err = to::pipe;
+  const finished refused_report = run(into_report);
+  EXPECT_EQ(refused_report.status, 2);
+  EXPECT_EQ(refused_report.err, is_report("out.txt"));
+  EXPECT_EQ(read_file(dir + "/out.txt"), "");
+
   write_file(dir + "/keep.list", "earlier");
   std::vector<std::string> closed_output = {"sh", "-c", "exec \"$@\" >&-", "sh"};
   const std::vector<std::string> checker = checker_command();
@@ -408,8 +440,10 @@ struct terminal_run {
 // read for the first `hold_ms`, so the run waits on them and goes on for
 // longer than that.
 terminal_run run_on_terminal(const std::vector<std::string>& args, const std::string& dir, bool report_to_terminal,
-                             bool error_to_terminal, int hold_ms, bool in_background = false) {
+                             bool error_to_terminal, int hold_ms, bool in_background = false,
+                             const std::vector<std::string>& environment = {}) {
   launch how = brendlum_check(args, dir);
+  how.environment = environment;
   if (in_background) {
     // A job of a shell with job control, in a process group of its own that
     // is not the terminal's foreground.
@@ -451,7 +485,7 @@ progress_seen progress_in(const std::string& text) {
 // A folder of many files, run for more than a second: on a terminal, the
 // progress line, blanked at the end, and before each report line when the
 // report goes to the same terminal; with standard error on a pipe, or in
-// the background, nothing.
+// the background, nothing. Stopped by Ctrl-C, the run blanks it too.
 TEST(check_folders, the_progress_line_shows_on_a_terminal_alone) {
   if (!checker_is_built_here()) GTEST_SKIP() << "terminals are the Linux program's";
   int master = -1;
@@ -500,6 +534,199 @@ TEST(check_folders, the_progress_line_shows_on_a_terminal_alone) {
   EXPECT_EQ(ran.status, 1);
   EXPECT_NE(ran.report.find(ends), std::string::npos);
   EXPECT_EQ(ran.terminal.find("MB/s"), std::string::npos) << ran.terminal;
+
+  // Ctrl-C as the walk reaches the 2501st file: the line blanked, the wrong
+  // files before it listed, and the run ended by SIGINT.
+  ran = run_on_terminal({"--list=wrong.list", "Music"}, dir, false, true, 1300, false,
+                        {preload, "BRENDLUM_SIGNAL_AT_READ=" + std::to_string(SIGINT) + ":12500.ogg"});
+  seen = progress_in(ran.terminal);
+  EXPECT_EQ(ran.status, 128 + SIGINT);
+  ASSERT_FALSE(seen.lines.empty()) << ran.terminal;
+  EXPECT_TRUE(ran.terminal.ends_with(std::string("\r").append(seen.lines.back().size(), ' ').append("\r")))
+      << "not blanked at the end";
+  std::string listed;
+  for (int i = 10000; i < 12500; i += 500) listed += "Music/" + std::to_string(i) + ".ogg" + '\0';
+  EXPECT_EQ(read_file(dir + "/wrong.list"), listed);
+}
+
+// A named pipe for the list, and its reader, open before the checker opens
+// it for writing (which would wait for a reader): what the checker wrote,
+// read once it has ended.
+struct list_pipe {
+  std::string name;
+  int reader = -1;
+  explicit list_pipe(const std::string& dir, int size = 0) : name("wrong.fifo") {
+    const std::string path = dir + "/" + name;
+    unlink(path.c_str());
+    if (mkfifo(path.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo: " << std::strerror(errno);
+    reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (size > 0) fcntl(reader, F_SETPIPE_SZ, size);
+  }
+  list_pipe(const list_pipe&) = delete;
+  list_pipe& operator=(const list_pipe&) = delete;
+  ~list_pipe() { close(reader); }
+  std::size_t queued() const {
+    int bytes = 0;
+    ioctl(reader, FIONREAD, &bytes);
+    return static_cast<std::size_t>(bytes);
+  }
+  std::string read_all() const {
+    std::string got;
+    char chunk[4096];
+    for (ssize_t n; (n = read(reader, chunk, sizeof chunk)) > 0;) got.append(chunk, static_cast<std::size_t>(n));
+    return got;
+  }
+};
+
+// Whether the child blocks `signal`, as it does while its handler runs.
+bool blocks(const running& child, int signal) {
+  std::ifstream status("/proc/" + std::to_string(child.pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigBlk:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
+  }
+  return false;
+}
+
+// A look that Ctrl-C, SIGTERM or SIGHUP stops, as the walk reaches 05.ogg:
+// the list, a file or a named pipe, holds exactly the wrong files walked
+// before, whole, and the program ends by that signal. What it said before
+// is part of its report, and nothing goes to standard error.
+TEST(check_folders, a_look_stopped_by_a_signal_lists_the_wrong_files_walked_before_it) {
+  if (!checker_is_built_here()) GTEST_SKIP() << "signals and the preload are the Linux program's";
+  const std::string dir = make_temp_dir();
+  std::string report;
+  for (std::uint32_t i = 1; i <= 6; ++i) {
+    const std::string bytes = i == 2 || i == 5 ? right_page(i) : right_page(i) + wrong_page(i);
+    const std::string name = "Music/0" + std::to_string(i) + ".ogg";
+    put(dir + "/" + name, bytes);
+    std::size_t wrong = 0;
+    report += looked(name, bytes, &wrong);
+  }
+  const std::string walked = std::string("Music/01.ogg") + '\0' + "Music/03.ogg" + '\0' + "Music/04.ogg" + '\0';
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const bool to_pipe : {false, true}) {
+      SCOPED_TRACE(std::to_string(signal) + (to_pipe ? ", a pipe" : ", a file"));
+      write_file(dir + "/wrong.list", "earlier");
+      const list_pipe pipe(dir);
+      launch how = brendlum_check({"--list=" + (to_pipe ? pipe.name : std::string("wrong.list")), "Music"}, dir);
+      how.err = to::pipe;
+      how.environment = {preload, "BRENDLUM_SIGNAL_AT_READ=" + std::to_string(signal) + ":05.ogg"};
+      const finished end = run(how);
+      EXPECT_EQ(end.status, 128 + signal);
+      EXPECT_TRUE(report.starts_with(end.out)) << end.out;
+      EXPECT_EQ(end.err, "");
+      EXPECT_EQ(to_pipe ? pipe.read_all() : read_file(dir + "/wrong.list"), walked);
+    }
+  }
+}
+
+// The list into a pipe whose reader has stopped reading, and a signal as
+// the walk reaches the ninth of twelve wrong files, each named with 999
+// bytes: four names fill the pipe (4000 of its 4096 bytes) and the next
+// four wait. SIGTERM: the program writes them once the reader reads on, and
+// ends. SIGKILL while it waits: the reader gets the first four, each whole,
+// never part of the fifth (a pipe hands a write of at most PIPE_BUF bytes
+// on whole or not at all).
+TEST(check_folders, a_list_into_a_pipe_is_whole_names_whatever_comes) {
+  if (!checker_is_built_here()) GTEST_SKIP() << "signals and the preload are the Linux program's";
+  const std::string dir = make_temp_dir();
+  std::string folders;
+  for (const char c : {'a', 'b', 'c', 'd'}) folders += std::string(240, c) + "/";
+  std::filesystem::create_directories(dir + "/" + folders);
+  std::vector<std::string> names;
+  std::string first_four;
+  std::string first_eight;
+  for (int i = 1; i <= 12; ++i) {
+    names.push_back(folders + (i < 10 ? "0" : "") + std::to_string(i) + std::string(29, 'x') + ".ogg");
+    ASSERT_EQ(names.back().size(), 999u);
+    write_file(dir + "/" + names.back(), wrong_page(static_cast<std::uint32_t>(i)));
+    if (i <= 4) first_four += names.back() + '\0';
+    if (i <= 8) first_eight += names.back() + '\0';
+  }
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "SIGKILL" : "SIGTERM");
+    const list_pipe pipe(dir, 4096);
+    std::vector<std::string> args = {"--list=" + pipe.name};
+    args.insert(args.end(), names.begin(), names.end());
+    launch how = brendlum_check(args, dir);
+    how.err = to::pipe;
+    how.environment = {preload,
+                       "BRENDLUM_SIGNAL_AT_READ=" + std::to_string(SIGTERM) + ":09" + std::string(29, 'x') + ".ogg"};
+    running child = start(how);
+    ASSERT_GT(child.pid, 0);
+    // The handler runs (SIGTERM blocked meanwhile) and waits on the reader.
+    for (int tries = 0; tries < 10000 && !(pipe.queued() == 4000 && blocks(child, SIGTERM)); ++tries) usleep(1000);
+    ASSERT_EQ(pipe.queued(), 4000u);
+    finished end;
+    std::string list;
+    if (killed) {
+      // It has ended before the reader reads on: else its write could go on
+      // first.
+      kill(child.pid, SIGKILL);
+      end = finish(child);
+      list = pipe.read_all();
+    } else {
+      while (!has_ended(child)) {
+        list += pipe.read_all();
+        usleep(1000);
+      }
+      list += pipe.read_all();
+      end = finish(child);
+    }
+    EXPECT_EQ(end.status, 128 + (killed ? SIGKILL : SIGTERM));
+    EXPECT_EQ(end.err, "");
+    EXPECT_TRUE(list == (killed ? first_four : first_eight)) << list.size() << " bytes";
+  }
+}
+
+// A name that a pipe cannot take whole (4096 bytes and more, below a walked
+// folder) is left out of a list that is a pipe, said on standard error, and
+// makes the status 2; the other names are listed.
+TEST(check_folders, a_name_too_long_for_a_pipe_is_left_out_and_said) {
+  if (!checker_is_built_here()) GTEST_SKIP() << "names beyond PATH_MAX are the Linux program's";
+  const std::string dir = make_temp_dir();
+  put(dir + "/Music/a.ogg", wrong_page(1));
+  put(dir + "/Music/z.ogg", wrong_page(2));
+  // Folder by folder, as no path that long can be made at once.
+  int folder = open((dir + "/Music").c_str(), O_RDONLY | O_DIRECTORY);
+  std::string deep = "Music";
+  for (int i = 0; i < 17; ++i) {
+    const std::string part(240, static_cast<char>('a' + i));
+    ASSERT_EQ(mkdirat(folder, part.c_str(), 0700), 0);
+    const int next = openat(folder, part.c_str(), O_RDONLY | O_DIRECTORY);
+    close(folder);
+    folder = next;
+    deep += "/" + part;
+  }
+  const int file = openat(folder, "deep.ogg", O_WRONLY | O_CREAT, 0600);
+  const std::string bytes = wrong_page(3);
+  ASSERT_EQ(write(file, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(file);
+  close(folder);
+  deep += "/deep.ogg";
+  const list_pipe pipe(dir);
+  const finished end = check_in(dir, {"--list=" + pipe.name, "Music"});
+  EXPECT_EQ(end.status, 2);
+  EXPECT_EQ(end.err,
+            "Name zu lang fuer die Liste \"wrong.fifo\" (eine Pipe nimmt hoechstens 4095 Bytes), nicht "
+            "aufgenommen: " +
+                deep + "\n");
+  std::size_t wrong = 0;
+  EXPECT_EQ(end.out, looked("Music/a.ogg", wrong_page(1), &wrong) + looked(deep, bytes, &wrong) +
+                         looked("Music/z.ogg", wrong_page(2), &wrong) + summary(3, 3, 0, 3, 3));
+  EXPECT_EQ(pipe.read_all(), std::string("Music/a.ogg") + '\0' + "Music/z.ogg" + '\0');
+  // Taken apart the same way, for the test folder's removal.
+  std::string path = dir + "/Music";
+  std::vector<int> folders = {open(path.c_str(), O_RDONLY | O_DIRECTORY)};
+  for (int i = 0; i < 17; ++i)
+    folders.push_back(
+        openat(folders.back(), std::string(240, static_cast<char>('a' + i)).c_str(), O_RDONLY | O_DIRECTORY));
+  unlinkat(folders.back(), "deep.ogg", 0);
+  for (int i = 16; i >= 0; --i) {
+    close(folders[static_cast<std::size_t>(i) + 1]);
+    unlinkat(folders[static_cast<std::size_t>(i)], std::string(240, static_cast<char>('a' + i)).c_str(), AT_REMOVEDIR);
+  }
+  close(folders[0]);
 }
 
 // The messages' "ö" and "ü" as the user's locale has them; a name is

@@ -293,8 +293,10 @@ TEST_F(surroundings, without_a_lease_only_a_mapping_writes) {
 
 // A checksum that crosses from one memory page into the next is swapped in
 // two steps. A signal that ends the program and comes as the walk gets the
-// second memory page ready is held back until both steps are done: the
-// checksum is whole, and then the program ends by that signal. SIGKILL
+// second memory page ready is held back until the correction of the pages
+// in hand is done, its comparisons included: every checksum is whole, and
+// then the program ends by that signal. So are the signals that dump core,
+// and SIGSEGV, SIGFPE and SIGILL when another process sends them. SIGKILL
 // cannot be held back, so both memory pages are made ready before the first
 // step: killed there, the checksum is still whole, and old.
 TEST_F(surroundings, a_signal_never_falls_between_the_two_steps_of_a_swap) {
@@ -307,26 +309,23 @@ TEST_F(surroundings, a_signal_never_falls_between_the_two_steps_of_a_swap) {
   const std::string across_wrong = spoil_checksum(across, {0, 3});
   const std::string after = make_page({30}, 5, 2, 13);
   const std::string after_wrong = spoil_checksum(after, 1);
-  const struct {
-    const char* action;
-    int status;
-    std::string a_after;
-  } cases[] = {
-      {"term", 128 + SIGTERM, first + across + after_wrong},
-      {"kill", 128 + SIGKILL, first + across_wrong + after_wrong},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.action);
+  std::vector<std::pair<std::string, int>> cases = {{"kill", SIGKILL}};
+  for (const int signal :
+       {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGQUIT, SIGABRT, SIGSYS, SIGTRAP, SIGXCPU, SIGSEGV, SIGFPE, SIGILL})
+    cases.emplace_back("sig" + std::to_string(signal), signal);
+  for (const auto& [action, signal] : cases) {
+    SCOPED_TRACE(action);
     write_file(dir + "/a.ogg", first + across_wrong + after_wrong);
     const int holder = open((dir + "/a.ogg").c_str(), O_RDONLY);
     ASSERT_GE(holder, 0);
     launch how = program({"a.ogg"});
     // The first write fault is in the first memory page, the second in the
     // next one.
-    how.environment = {preload, std::string("BRENDLUM_AT_SWAP=2:") + c.action + ":a.ogg"};
-    EXPECT_EQ(run(how).status, c.status);
+    how.environment = {preload, "BRENDLUM_AT_SWAP=2:" + action + ":a.ogg"};
+    EXPECT_EQ(run(how).status, 128 + signal);
     close(holder);
-    EXPECT_TRUE(read_file(dir + "/a.ogg") == c.a_after) << "a.ogg holds other bytes";
+    const std::string mended = signal == SIGKILL ? first + across_wrong + after_wrong : first + across + after;
+    EXPECT_TRUE(read_file(dir + "/a.ogg") == mended) << "a.ogg holds other bytes";
   }
 }
 

@@ -22,12 +22,26 @@
 //       rewrite   writes the bytes of the file at PATH over the file
 //       replace   truncates the file to 0 bytes and writes them (as cp does)
 //       truncate  truncates the file to 0 bytes
-//       term      sends the program SIGTERM
+//       sigN      sends the program signal N, as kill(1) does
 //       kill      sends the program SIGKILL
+//     and an action on the file may be followed by "+sigN": the signal is
+//     sent right after it. A SIGSEGV sent to the program goes on to the
+//     handler it had before.
 //
 //   BRENDLUM_MAP_LIMIT=BYTES:NAME
 //     A shared writable mapping of the file named NAME longer than BYTES
 //     fails with ENOMEM, as under an address space limit.
+//
+//   BRENDLUM_SIGNAL_AT_READ=SIGNAL:NAME
+//     The program's first read of the file named NAME sends it signal number
+//     SIGNAL, as kill(1) does, and the read goes on if the program does:
+//     every file before NAME has been walked, NAME not.
+//
+//   BRENDLUM_FROZEN_TIMES=NAME
+//     fstat of the file named NAME tells the modification and change times
+//     it told the first time, whatever is written meanwhile: as a file
+//     system whose times move in steps of seconds (FAT) tells them within
+//     one step.
 //
 // NAME is the file's last path component.
 
@@ -86,24 +100,51 @@ struct swap_watch {
   std::size_t content_size = 0;
 };
 swap_watch watch;
+struct sigaction program_segv_action {};  // the program's own, before the watch's
+
+// The signal of "sigN" in `action`, 0 when there is none.
+int signal_in(const std::string& action) {
+  const std::size_t at = action.find("sig");
+  return at == std::string::npos ? 0 : std::atoi(action.c_str() + at + 3);
+}
 
 void act_on_file() {
   const std::string action = watch.action;
-  if (action == "term" || action == "kill") {
+  if (action == "kill") {
     // As a user's kill would come (SI_USER); it is taken at once, in this
-    // handler.
-    kill(getpid(), action == "term" ? SIGTERM : SIGKILL);
+    // handler (a SIGSEGV right after it).
+    kill(getpid(), SIGKILL);
     return;
   }
-  if (action == "replace" || action == "truncate") {
+  if (action.starts_with("replace") || action.starts_with("truncate")) {
     if (ftruncate(watch.fd, 0) != 0) _exit(90);
   }
-  if (action == "replace" || action == "rewrite") {
+  if (action.starts_with("replace") || action.starts_with("rewrite")) {
     if (pwrite(watch.fd, watch.content, watch.content_size, 0) != static_cast<ssize_t>(watch.content_size)) _exit(91);
+  }
+  if (const int signal = signal_in(action); signal != 0) kill(getpid(), signal);
+}
+
+// A SIGSEGV that another process sent is no write of the program's: it goes
+// to the program's handler, or ends it as it would have.
+void pass_on(int signal, siginfo_t* info, void* context) {
+  if ((program_segv_action.sa_flags & SA_SIGINFO) != 0) {
+    program_segv_action.sa_sigaction(signal, info, context);
+  } else if (program_segv_action.sa_handler != SIG_IGN) {
+    if (program_segv_action.sa_handler != SIG_DFL) {
+      program_segv_action.sa_handler(signal);
+      return;
+    }
+    std::signal(signal, SIG_DFL);
+    raise(signal);
   }
 }
 
-void on_write_fault(int signal, siginfo_t* info, void* /*context*/) {
+void on_write_fault(int signal, siginfo_t* info, void* context) {
+  if (info->si_code <= 0) {
+    pass_on(signal, info, context);
+    return;
+  }
   char* const address = static_cast<char*>(info->si_addr);
   if (watch.base == nullptr || address < watch.base || address >= watch.base + watch.size) {
     std::signal(signal, SIG_DFL);  // not the program's write: fault again, for real
@@ -140,7 +181,7 @@ int watch_mapping(int fd, int prot, int flags) {
   action.sa_sigaction = on_write_fault;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_SIGINFO;
-  sigaction(SIGSEGV, &action, nullptr);
+  sigaction(SIGSEGV, &action, &program_segv_action);
   return prot & ~PROT_WRITE;
 }
 
@@ -180,6 +221,40 @@ extern "C" int fclose(std::FILE* stream) {
   if (!fail || result != 0) return result;
   errno = EDQUOT;
   return EOF;
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's names are reserved ones
+extern "C" ssize_t pread64(int fd, void* buffer, std::size_t size, off64_t offset) {
+  static const auto real = reinterpret_cast<ssize_t (*)(int, void*, std::size_t, off64_t)>(dlsym(RTLD_NEXT, "pread64"));
+  static bool sent = false;
+  const char* const setting = std::getenv("BRENDLUM_SIGNAL_AT_READ");
+  const char* const colon = setting != nullptr ? std::strchr(setting, ':') : nullptr;
+  if (!sent && colon != nullptr && names(path_of(fd), colon + 1)) {
+    sent = true;
+    kill(getpid(), std::atoi(setting));
+  }
+  return real(fd, buffer, size, offset);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's names are reserved ones
+extern "C" int fstat64(int fd, struct stat64* status) {
+  static const auto real = reinterpret_cast<int (*)(int, struct stat64*)>(dlsym(RTLD_NEXT, "fstat64"));
+  static struct {
+    bool seen = false;
+    timespec modified{};
+    timespec changed{};
+  } frozen;
+  const int result = real(fd, status);
+  const char* const frozen_name = std::getenv("BRENDLUM_FROZEN_TIMES");
+  if (result != 0 || frozen_name == nullptr || !names(path_of(fd), frozen_name)) return result;
+  if (!frozen.seen) {
+    frozen.seen = true;
+    frozen.modified = status->st_mtim;
+    frozen.changed = status->st_ctim;
+  }
+  status->st_mtim = frozen.modified;
+  status->st_ctim = frozen.changed;
+  return result;
 }
 
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's names are reserved ones

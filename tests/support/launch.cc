@@ -159,6 +159,10 @@ int open_target(const stdio_target& target, int fd, const launch& how, int termi
   if (how.file_size_limit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &file_size) != 0) _exit(124);
   const rlimit address_space{how.address_space_limit, RLIM_INFINITY};
   if (how.address_space_limit != RLIM_INFINITY && setrlimit(RLIMIT_AS, &address_space) != 0) _exit(124);
+  // A signal that ends it with a core dump (SIGQUIT, SIGABRT, ...) leaves no
+  // core behind.
+  const rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
   if (chdir(how.dir.c_str()) != 0) _exit(126);
   // (After the chdir: the test's directory may lie under /dev, in /dev/shm.)
   if (how.no_null_device &&

@@ -15,8 +15,8 @@
 //   const finished end = finish(child);
 //
 // The child is in a process group of its own (a session of its own with a
-// terminal), holds no descriptor of the test's beyond 0, 1 and 2, and
-// ignores no signal: SIGPIPE and SIGXFSZ end it unless the program deals
+// terminal), holds no descriptor of the test's beyond 0, 1 and 2, dumps no
+// core, and ignores no signal: SIGPIPE and SIGXFSZ end it unless the program deals
 // with them itself.
 
 #include <fcntl.h>

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "mend_list.h"
+#include "progress.h"
+
+// brendlum-check ended by a signal (Ctrl-C, SIGTERM, SIGHUP, SIGQUIT, ...,
+// and SIGSEGV and its kin when another process sends them): the list gets
+// every name found so far, whole, the progress line is cleared, and the
+// program ends by that signal, as the shell expects (status 128 + its
+// number). A change to the list or to the progress line under way is
+// finished first. Only SIGKILL cannot be caught; a real fault, and an
+// abort() of the program's own, keep their default action. A signal the
+// program was started ignoring stays ignored. On Windows nothing of this:
+// Ctrl-C ends the program as it always does.
+
+// Puts the handlers in place for the run's list, progress line and
+// terminal, which the handlers may touch whenever no change holds them off.
+void stop_cleanly_on_signals(mend_list* list, progress_state* progress, const progress_terminal* terminal);
+
+// While it lives, a signal that ends the program waits; it takes effect
+// when the last one ends.
+struct stop_held {
+  stop_held();
+  stop_held(const stop_held&) = delete;
+  stop_held& operator=(const stop_held&) = delete;
+  ~stop_held();
+};
