@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "file_ptr.h"
 
@@ -52,3 +54,26 @@ enum class folder_step {
 folder_step next_in_folder(folder_walk* walk, file_ptr* file);
 
 const std::string& listed_name(const folder_walk& walk);
+
+// Between the shared part and each platform's: each platform reads its
+// folders (folder_walk_posix.cc, folder_walk_windows.cc) into the entries
+// that folder_walk.cc keeps sorted for both.
+
+struct folder_entry {
+  std::uint32_t name_at;  // in folder_entries::names
+  bool is_folder;
+};
+
+// The entries of one folder that the walk takes: its subfolders, and its
+// files with an Ogg file's extension.
+struct folder_entries {
+  std::string names;                  // each ended by a zero byte
+  std::vector<folder_entry> entries;  // sorted by name
+  std::size_t next = 0;               // the entry to walk next
+};
+
+// Adds the entry `name`, `size` bytes long.
+void add_entry(folder_entries* list, const char* name, std::size_t size, bool is_folder);
+// Sorts the entries by the bytes of their names.
+void sort_entries(folder_entries* list);
+bool dot_or_dot_dot(const char* name);

@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "app_platform.h"
 #include "folder_walk.h"
 #include "open_file_posix.h"
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "console_wait.h"
+#include "driver_texts.h"
 #include "report.h"
-#include "texts.h"
 
 namespace {
 

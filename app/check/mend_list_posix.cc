@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <climits>
 
-#include "app_platform.h"
 #include "check_options.h"
 #include "mend_list.h"
 #include "open_file.h"

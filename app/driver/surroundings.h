@@ -29,3 +29,9 @@ void ignore_stray_signals();
 // failed allocation would end the program. On Linux a mapping of 256 KiB,
 // made and given back; Windows has no address space limit to run into.
 bool memory_to_spare();
+
+// Each platform's (surroundings_posix.cc, surroundings_windows.cc), for the
+// shared part: whether descriptor `fd` is open, and holding it on the null
+// device.
+bool descriptor_is_open(int fd);
+bool hold_on_null_device(int fd);

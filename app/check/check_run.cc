@@ -16,13 +16,13 @@
 #include "check_stop.h"
 #include "check_texts.h"
 #include "driver.h"
+#include "driver_texts.h"
 #include "folder_walk.h"
 #include "mend_list.h"
 #include "open_file.h"
 #include "progress.h"
 #include "report.h"
 #include "surroundings.h"
-#include "texts.h"
 #include "user_charset.h"
 
 #if !defined(BRENDLUM_VERSION)

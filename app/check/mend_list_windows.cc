@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "app_platform.h"
 #include "check_options.h"
 #include "long_path_windows.h"
 #include "mend_list.h"

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The program's own words, byte for byte. Its messages are German and are
-// written as single bytes of ISO 8859-1 (0xF6 is "ö"), whatever the console.
+// brendlum's own words, byte for byte; those both programs say are in
+// driver_texts.h. Its messages are German and are written as single bytes
+// of ISO 8859-1 (0xF6 is "ö"), whatever the console.
+
+#include "driver_texts.h"
 
 inline constexpr char banner_text[] =
     "brendlum.exe\n"
@@ -17,14 +20,6 @@ inline constexpr char usage_text[] =
     "\n   BRENDLUM Dateiname1 [Dateiname2] [Dateiname3] ...\n\n"
     "Ausser den Pruefsummen muessen die Dateien gueltig sein, sonst klappts nicht.\n";
 
-// A name is printed between these two texts, exactly as the program got it.
-inline constexpr char cannot_open_before[] = "Kann \"";
-inline constexpr char cannot_open_after[] =
-    "\" nicht \xF6"
-    "ffnen!";
-inline constexpr char examining_before[] = "\nUntersuche Datei ";
-inline constexpr char examining_after[] = " ...\n";
-
 // printf formats; the argument is the system's reason.
 inline constexpr char not_saved_format[] =
     "Fehler beim Schliessen (%s)! Korrekturen dieser Datei vielleicht nicht gespeichert.\n";
@@ -35,16 +30,6 @@ inline constexpr char report_lost_format[] =
 inline constexpr char report_in_file_text[] =
     "Die Ausgabe geht in eine der genannten Dateien und wird nicht geschrieben! Die Dateien werden trotzdem "
     "untersucht und korrigiert.\n";
-// On standard error, when a closed standard descriptor cannot be held; the
-// argument is the system's reason.
-inline constexpr char cannot_hold_format[] =
-    "Kann geschlossene Standardkanaele nicht belegen (%s)! Keine Datei untersucht.\n";
 // After the walk of a file that was replaced by another under its name.
 inline constexpr char replaced_text[] =
     "Datei wurde waehrend der Untersuchung ersetzt! Die Korrekturen oben gingen an die alte Datei.\n";
-// On standard error, when a file cannot be opened for want of memory.
-inline constexpr char out_of_memory_text[] = "Zu wenig Speicher! Nicht jede Datei wurde untersucht.\n";
-
-// On Windows, at the end of a run whose console window is its own (see
-// console_wait.h), before the program waits for a key.
-inline constexpr char wait_for_key_text[] = "\nFertig. Zum Schliessen des Fensters eine Taste druecken.";

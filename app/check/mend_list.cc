@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app_platform.h"
 #include "check_stop.h"
 #include "identity.h"
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "surroundings.h"
 
-#include "app_platform.h"
-
 bool hold_standard_descriptors(bool* output_was_closed) {
   *output_was_closed = false;
   for (int fd = 0; fd <= 2; ++fd) {

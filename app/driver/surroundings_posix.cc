@@ -9,7 +9,6 @@
 #include <csignal>
 #include <cstddef>
 
-#include "app_platform.h"
 #include "surroundings.h"
 
 bool descriptor_is_open(int fd) { return fcntl(fd, F_GETFD) != -1 || errno != EBADF; }

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app_platform.h"
-
 bool has_ogg_extension(const char* name, std::size_t size) {
   static constexpr const char* extensions[] = {".ogg", ".oga", ".ogv", ".ogx", ".opus", ".spx"};
   for (const char* extension : extensions) {

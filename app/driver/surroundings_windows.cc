@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include "app_platform.h"
 #include "surroundings.h"
 
 // The C runtime marks a standard descriptor that has no handle behind it with

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "driver_texts.h"
 #include "report.h"
 #include "surroundings.h"
-#include "texts.h"
 
 bool start_run(run_state* run) {
   if (!hold_standard_descriptors(&run->output_was_closed)) {

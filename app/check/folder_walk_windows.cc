@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "app_platform.h"
 #include "folder_walk.h"
 #include "long_path_windows.h"
 #include "open_file_windows.h"

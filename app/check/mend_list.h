@@ -70,3 +70,25 @@ void write_mend_list_now(mend_list* list);
 
 // The name argument `index` of the command line, `name`, takes in the list.
 std::string listed_argument(int index, const char* name);
+
+// Each platform's, for the shared part (mend_list.cc).
+//
+// The list (mend_list_posix.cc, mend_list_windows.cc): opened for
+// writing as it is, created where it is missing (null when it cannot be,
+// errno says why; *existed tells whether it was there before); and cut to
+// `size` bytes: emptied once it is known to be none of the named files, and
+// cut back to its whole names after a failed write (false when it cannot
+// be, errno says why). A pipe or a device has nothing to cut. Before it is
+// emptied, its name is opened again for reading, to see what the file holds
+// (null when it cannot be read).
+std::FILE* open_list_unemptied(const check_options& options, char* const argv[], bool* existed);
+std::FILE* open_list_to_read(const check_options& options, char* const argv[]);
+bool cut_list(std::FILE* file, std::uint64_t size);
+// The most bytes one write to the list takes whole, whatever comes (a
+// signal, a reader that reads in parts): PIPE_BUF for a pipe; 0 for anything
+// else, where a write cut short is cut back.
+std::size_t list_write_whole_size(std::FILE* file);
+// Writes `size` bytes to the list, as far as it goes: how many went. Only
+// what a signal handler may call on Linux, where it is a plain write(2)
+// that goes on after an interruption.
+std::size_t write_list(std::FILE* file, const char* bytes, std::size_t size);
