@@ -68,7 +68,7 @@ void close_written(file_ptr file) {
 
 void mend_named(mend_run* state, int index, const char* name) {
   errno = 0;
-  file_ptr file = open_named(state->run, index, name, open_file);
+  file_ptr file = open_named(state->run, {index, name}, open_file);
   if (!file) {
     print_name_between(cannot_open_before, name, cannot_open_after);
     if (errno == ENOMEM && !state->memory_told) {

@@ -214,14 +214,14 @@ void check_file(check_state* state, std::FILE* file, const char* name, const std
   after_file(state);
 }
 
-void check_named_file(check_state* state, int index, const char* name) {
-  const file_ptr file = open_named(state->run, index, name, open_file_to_read);
+void check_named_file(check_state* state, const command_argument& argument) {
+  const file_ptr file = open_named(state->run, argument, open_file_to_read);
   if (!file) {
-    cannot_open_file(state, name, errno);
+    cannot_open_file(state, argument.name, errno);
     return;
   }
   if (stopped(state)) return;
-  check_file(state, file.get(), name, listed_argument(index, name));
+  check_file(state, file.get(), argument.name, listed_argument(argument));
 }
 
 void check_folder(check_state* state, folder_walk* walk) {
@@ -347,10 +347,10 @@ int check_all(check_state* state, int argc, char* argv[]) {
   folder_walk walk;
   for (const int index : options.names) {
     if (stopped(state)) break;
-    if (begin_folder_walk(&walk, index, argv[index])) {
+    if (begin_folder_walk(&walk, {index, argv[index]})) {
       check_folder(state, &walk);
     } else {
-      check_named_file(state, index, argv[index]);
+      check_named_file(state, {index, argv[index]});
     }
   }
   return end_checks(state);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "command_argument.h"
 #include "file_ptr.h"
 
 // A named folder is walked whole: every regular file below it whose name ends
@@ -38,9 +39,9 @@ struct folder_walk {
   std::unique_ptr<folder_walk_state, folder_walk_state_deleter> state;
 };
 
-// Begins a walk of argument `index` of the command line, `name`. False when
+// Begins a walk of `argument` of the command line. False when
 // it is not a folder (a file, or nothing at all).
-bool begin_folder_walk(folder_walk* walk, int index, const char* name);
+bool begin_folder_walk(folder_walk* walk, const command_argument& argument);
 
 enum class folder_step {
   file,         // *file is the next file, open for reading

@@ -134,7 +134,8 @@ void open_ahead(folder_level* level, int fd) {
 
 }  // namespace
 
-bool begin_folder_walk(folder_walk* walk, int /*index*/, const char* name) {
+bool begin_folder_walk(folder_walk* walk, const command_argument& argument) {
+  const char* const name = argument.name;
   struct stat status {};
   if (stat(name, &status) != 0 || !S_ISDIR(status.st_mode)) return false;
   if (!walk->state) walk->state.reset(new folder_walk_state);

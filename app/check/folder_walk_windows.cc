@@ -91,14 +91,14 @@ bool enter_folder(const folder_walk& walk) {
 
 }  // namespace
 
-bool begin_folder_walk(folder_walk* walk, int index, const char* name) {
+bool begin_folder_walk(folder_walk* walk, const command_argument& argument) {
   if (!walk->state) walk->state.reset(new folder_walk_state);
   folder_walk_state& state = *walk->state;
-  state.wide = argument_path(index, name);
+  state.wide = argument_path(argument);
   const DWORD attributes = GetFileAttributesW(long_path(state.wide).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
   state.levels.clear();
-  walk->shown = name;
+  walk->shown = argument.name;
   state.listed = to_utf8(state.wide);
   state.root_to_open = true;
   return true;

@@ -68,7 +68,7 @@ bool holds_ogg_file(const check_options& options, char* const argv[], const mend
 // Why the list, open, may not be written; `opened` when it may.
 list_opening refusal(const check_options& options, char* const argv[], const mend_list& list, bool existed) {
   for (const int index : options.names) {
-    if (same_file(list.identity, identity_of_argument(index, argv[index]))) return list_opening::is_named;
+    if (same_file(list.identity, identity_of_argument({index, argv[index]}))) return list_opening::is_named;
   }
   // Its names would mix with the report, which would be lost.
   if (same_file(list.identity, identity_of_channel(1))) return list_opening::is_report;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "check_options.h"
+#include "command_argument.h"
 #include "folder_walk.h"
 #include "identity.h"
 
@@ -68,8 +69,8 @@ int close_mend_list(mend_list* list);
 // signal handler may do. A file is then cut back to its whole names.
 void write_mend_list_now(mend_list* list);
 
-// The name argument `index` of the command line, `name`, takes in the list.
-std::string listed_argument(int index, const char* name);
+// The name `argument` of the command line takes in the list.
+std::string listed_argument(const command_argument& argument);
 
 // Each platform's, for the shared part (mend_list.cc).
 //

@@ -30,7 +30,7 @@ std::FILE* open_list_unemptied(const check_options& options, char* const /*argv*
 }
 
 std::FILE* open_list_to_read(const check_options& options, char* const /*argv*/[]) {
-  return open_file_to_read(options.list_index, options.list);
+  return open_file_to_read({options.list_index, options.list});
 }
 
 bool cut_list(std::FILE* file, std::uint64_t size) {
@@ -58,4 +58,4 @@ std::size_t write_list(std::FILE* file, const char* bytes, std::size_t size) {
   return done;
 }
 
-std::string listed_argument(int /*index*/, const char* name) { return name; }
+std::string listed_argument(const command_argument& argument) { return argument.name; }

@@ -17,7 +17,7 @@ namespace {
 
 // The list's name: its part of the wide argument that holds it.
 std::wstring list_path(const check_options& options, char* const argv[]) {
-  return argument_path(options.list_index, argv[options.list_index]).substr(options.list_offset);
+  return argument_path({options.list_index, argv[options.list_index]}).substr(options.list_offset);
 }
 
 }  // namespace
@@ -61,4 +61,4 @@ std::size_t write_list(std::FILE* file, const char* bytes, std::size_t size) {
   return std::fwrite(bytes, 1, size, file);
 }
 
-std::string listed_argument(int index, const char* name) { return to_utf8(argument_path(index, name)); }
+std::string listed_argument(const command_argument& argument) { return to_utf8(argument_path(argument)); }

@@ -48,8 +48,9 @@ void tell_reason(const char* format, int error) {
   tell(line);
 }
 
-file_ptr open_named(const run_state& run, int index, const char* name, std::FILE* (*open)(int, const char*)) {
-  file_ptr file(open(index, name));
+file_ptr open_named(const run_state& run, const command_argument& argument,
+                    std::FILE* (*open)(const command_argument&)) {
+  file_ptr file(open(argument));
   if (file) keep_report_out_of(run.outputs, file.get());
   return file;
 }

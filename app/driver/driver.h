@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "command_argument.h"
 #include "file_ptr.h"
 #include "identity.h"
 
@@ -49,9 +50,10 @@ void tell(const char* text);
 // The same with the system's reason for `error` in `format` (one "%s").
 void tell_reason(const char* format, int error);
 
-// Opens argument `index`, whose narrow form is `name`, with `open`, and
+// Opens `argument` of the command line with `open`, and
 // keeps the report out of it. Null when it cannot be opened.
-file_ptr open_named(const run_state& run, int index, const char* name, std::FILE* (*open)(int, const char*));
+file_ptr open_named(const run_state& run, const command_argument& argument,
+                    std::FILE* (*open)(const command_argument&));
 
 // Prints `before`, the name as the bytes it is, and `after`.
 void print_name_between(const char* before, const char* name, const char* after);

@@ -23,13 +23,13 @@ void keep_out_of(const output_files& outputs, const file_identity& file) {
 // Nothing is looked up when neither is a file, as when the report goes to a
 // terminal or a pipe.
 void keep_report_out_of_named(const output_files& outputs, int argc, char* argv[]) {
-  for (int i = 1; any_file(outputs) && i < argc; ++i) keep_out_of(outputs, identity_of_argument(i, argv[i]));
+  for (int i = 1; any_file(outputs) && i < argc; ++i) keep_out_of(outputs, identity_of_argument({i, argv[i]}));
 }
 
 void keep_report_out_of_arguments(const output_files& outputs, const std::vector<int>& indices, char* argv[]) {
   for (const int i : indices) {
     if (!any_file(outputs)) return;
-    keep_out_of(outputs, identity_of_argument(i, argv[i]));
+    keep_out_of(outputs, identity_of_argument({i, argv[i]}));
   }
 }
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "command_argument.h"
+
 // Which file a name, a stream or a descriptor leads to. The program asks to
 // keep its report out of the files it walks, and to tell when a name no
 // longer leads to the file it walked. On Linux a file is its device and
@@ -44,9 +46,9 @@ file_identity identity_of_output(int fd);
 // device, and on Windows for all but a file.
 file_identity identity_of_channel(int fd);
 
-// The file that argument `index` of the command line, whose narrow form is
-// `name`, leads to. On Windows it is opened for reading to be known.
-file_identity identity_of_argument(int index, const char* name);
+// The file that `argument` of the command line leads to. On Windows it is
+// opened for reading to be known.
+file_identity identity_of_argument(const command_argument& argument);
 
 // Standard output and error, where they are files a name could lead to.
 struct output_files {

@@ -40,4 +40,4 @@ file_identity identity_of_channel(int fd) {
   return from(status);
 }
 
-file_identity identity_of_argument(int /*index*/, const char* name) { return identity_of(name); }
+file_identity identity_of_argument(const command_argument& argument) { return identity_of(argument.name); }

@@ -35,8 +35,8 @@ file_identity identity_of_output(int fd) { return identity_of_handle(reinterpret
 
 file_identity identity_of_channel(int fd) { return identity_of_output(fd); }
 
-file_identity identity_of_argument(int index, const char* name) {
-  std::FILE* const file = open_file_to_read(index, name);
+file_identity identity_of_argument(const command_argument& argument) {
+  std::FILE* const file = open_file_to_read(argument);
   if (file == nullptr) return {false, 0, 0};
   const file_identity identity = identity_of_open(file);
   std::fclose(file);

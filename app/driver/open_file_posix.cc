@@ -11,9 +11,11 @@
 
 #include "open_file.h"
 
-std::FILE* open_file(int /*index*/, const char* name) { return std::fopen(name, "rb+"); }
+std::FILE* open_file(const command_argument& argument) { return std::fopen(argument.name, "rb+"); }
 
-std::FILE* open_file_to_read(int /*index*/, const char* name) { return open_file_to_read_at(AT_FDCWD, name, false); }
+std::FILE* open_file_to_read(const command_argument& argument) {
+  return open_file_to_read_at(AT_FDCWD, argument.name, false);
+}
 
 std::FILE* open_file_to_read_at(int folder, const char* name, bool regular_only) {
   // Without waiting: a named pipe would wait for a writer. Without touching

@@ -106,14 +106,14 @@ std::FILE* open_sharing_all(const std::wstring& name) {
 
 }  // namespace
 
-std::wstring argument_path(int index, const char* name) {
+std::wstring argument_path(const command_argument& argument) {
   std::wstring path = wide_argument(index, name);
   if (path.empty()) path = wide_of(name, CP_ACP);
   return path;
 }
 
-std::FILE* open_file(int index, const char* name) { return open_sharing_reads(argument_path(index, name)); }
+std::FILE* open_file(const command_argument& argument) { return open_sharing_reads(argument_path(argument)); }
 
-std::FILE* open_file_to_read(int index, const char* name) { return open_sharing_all(argument_path(index, name)); }
+std::FILE* open_file_to_read(const command_argument& argument) { return open_sharing_all(argument_path(argument)); }
 
 std::FILE* open_path_to_read(const std::wstring& path) { return open_sharing_all(path); }

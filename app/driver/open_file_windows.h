@@ -4,13 +4,15 @@
 #include <cstdio>
 #include <string>
 
+#include "command_argument.h"
+
 // What Windows alone offers of names and opening files (open_file_windows.cc),
 // for the folder walk and the list to mend.
 
 // The name argument `index` of the command line (narrow form `name`) opens
 // by: the same argument of the wide command line, or `name` read in the ANSI
 // code page when the two cannot be matched.
-std::wstring argument_path(int index, const char* name);
+std::wstring argument_path(const command_argument& argument);
 
 // open_file_to_read for a wide name.
 std::FILE* open_path_to_read(const std::wstring& path);

@@ -123,7 +123,7 @@ bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) !
 
 // The test's own command line names no file, so open_file goes by the
 // narrow name here; opening by the wide command line is seen from outside.
-std::FILE* open_named(const std::string& path) { return open_file(1, path.c_str()); }
+std::FILE* open_named(const std::string& path) { return open_file({1, path.c_str()}); }
 
 // Each test in a folder of its own, which is the current directory while it
 // runs: relative names are relative to it.
@@ -281,7 +281,7 @@ TEST_F(windows, a_file_to_check_is_kept_from_nobody) {
   const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   {
     const handle_ptr writer(open_handle(path, GENERIC_WRITE, all));
-    const file_ptr file(open_file_to_read(1, path.c_str()));
+    const file_ptr file(open_file_to_read({1, path.c_str()}));
     EXPECT_TRUE(file != nullptr) << "a file held for writing opens to be checked";
     if (!file) return;
     EXPECT_TRUE(open_error(path, GENERIC_WRITE, all) == 0) << "another program can write a file being checked";
@@ -291,13 +291,13 @@ TEST_F(windows, a_file_to_check_is_kept_from_nobody) {
         << "the stream to check reads the bytes untranslated";
   }
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
-  EXPECT_TRUE(file_ptr(open_file_to_read(1, path.c_str())) != nullptr) << "a read-only file opens to be checked";
+  EXPECT_TRUE(file_ptr(open_file_to_read({1, path.c_str()})) != nullptr) << "a read-only file opens to be checked";
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   DeleteFileA(path.c_str());
   const std::string missing = dir + "\\missing.ogg";
-  EXPECT_TRUE(file_ptr(open_file_to_read(1, missing.c_str())) == nullptr && !exists(missing))
+  EXPECT_TRUE(file_ptr(open_file_to_read({1, missing.c_str()})) == nullptr && !exists(missing))
       << "a missing file is neither opened to be checked nor created";
-  EXPECT_TRUE(file_ptr(open_file_to_read(1, dir.c_str())) == nullptr) << "a directory is not opened to be checked";
+  EXPECT_TRUE(file_ptr(open_file_to_read({1, dir.c_str()})) == nullptr) << "a directory is not opened to be checked";
 }
 
 // A name that is no file to rewrite gives no stream, and nothing is created.
