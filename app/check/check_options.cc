@@ -49,18 +49,15 @@ check_options read_check_options(int argc, char* const argv[]) {
       if (argument[list_long_size] == '\0') return misused(std::move(options), misuse::file_missing, argument);
       options.list = argument + list_long_size;
       options.list_index = i;
-      options.list_offset = list_long_size;
     } else if (std::strcmp(argument, list_long) == 0 || std::strcmp(argument, "-l") == 0) {
       // FILE is the next argument, whatever it begins with.
       if (i + 1 >= argc || argv[i + 1][0] == '\0') return misused(std::move(options), misuse::file_missing, argument);
       ++i;
       options.list = argv[i];
       options.list_index = i;
-      options.list_offset = 0;
     } else if (argument[1] == 'l') {
       options.list = argument + 2;
       options.list_index = i;
-      options.list_offset = 2;
     } else {
       return misused(std::move(options), misuse::unknown, argument);
     }

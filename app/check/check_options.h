@@ -32,12 +32,11 @@ enum class misuse {
 struct check_options {
   check_action action = check_action::check;
   std::vector<int> names;  // the arguments that name files and folders, by their index in argv
-  // --list: FILE, the argument that holds it, and where FILE begins in that
-  // argument (after "--list=" or "-l", else 0). Null without --list; the last
+  // --list: FILE, and the argument that holds it (FILE begins after
+  // "--list=" or "-l" in it, or is all of it). Null without --list; the last
   // one given counts.
   const char* list = nullptr;
   int list_index = 0;
-  std::size_t list_offset = 0;
   bool only_stale = false;
   bool quiet = false;
   const char* misused_argument = nullptr;  // what was wrong, for check_action::misused

@@ -76,8 +76,7 @@ TEST(check_options, the_command_line_is_read_in_the_usual_form) {
         << line;
     if (c.list != nullptr) {
       EXPECT_EQ(options.list_index, c.list_index) << line;
-      EXPECT_EQ(options.list_offset, c.list_offset) << line;
-      EXPECT_EQ(options.list, argv[static_cast<std::size_t>(c.list_index)] + c.list_offset) << line;
+      EXPECT_EQ(options.list - argv[static_cast<std::size_t>(c.list_index)], c.list_offset) << line;
     }
     EXPECT_EQ(options.misused_argument == nullptr ? "(none)" : std::string(options.misused_argument),
               c.misused == nullptr ? "(none)" : c.misused)

@@ -40,8 +40,8 @@ struct check_state {
   run_state run;
   bool told = false;  // a failure of the run itself was said on standard error
   mend_list list;
-  const char* list_name = nullptr;
   bool list_failed = false;
+  bool report_gone = false;      // the report cannot be written (report_lost)
   bool short_of_memory = false;  // the system refused the memory a folder's names need
   progress_terminal terminal{};
   progress_state progress;
@@ -99,7 +99,7 @@ bool report_lost(check_state* state) {
 void tell_list_failure(check_state* state, int error) {
   state->list_failed = true;
   char line[1024];
-  std::snprintf(line, sizeof line, cannot_write_list_format, state->list_name, std::strerror(error));
+  std::snprintf(line, sizeof line, cannot_write_list_format, state->list.name, std::strerror(error));
   tell_once(state, line);
 }
 
@@ -116,12 +116,20 @@ void list_name(check_state* state, const std::string& listed) {
   }
   clear_progress(state);
   char line[1024];
-  std::snprintf(line, sizeof line, list_name_too_long_format, state->list_name, state->list.batch_size - 1);
+  std::snprintf(line, sizeof line, list_name_too_long_format, state->list.name, state->list.batch_size - 1);
   tell((line + listed + "\n").c_str());
   state->status = cannot_read;
 }
 
-bool stopped(check_state* state) { return state->list_failed || state->short_of_memory || report_lost(state); }
+// Notes, and says once, that the report can no longer be written: after
+// each file, and wherever a file opened may turn out to be standard output.
+void notice_lost_report(check_state* state) {
+  if (!state->report_gone) state->report_gone = report_lost(state);
+}
+
+// Whether the run ends here: the list or the report cannot be written, or
+// memory ran short.
+bool stopped(const check_state& state) { return state.list_failed || state.short_of_memory || state.report_gone; }
 
 // Before anything goes to standard output: the progress line makes way when
 // both are the same terminal.
@@ -220,12 +228,13 @@ void check_named_file(check_state* state, const command_argument& argument) {
     cannot_open_file(state, argument.name, errno);
     return;
   }
-  if (stopped(state)) return;
+  notice_lost_report(state);
+  if (stopped(*state)) return;
   check_file(state, file.get(), argument.name, listed_argument(argument));
 }
 
 void check_folder(check_state* state, folder_walk* walk) {
-  while (!stopped(state)) {
+  for (notice_lost_report(state); !stopped(*state); notice_lost_report(state)) {
     file_ptr file;
     switch (next_in_folder(walk, &file)) {
       case folder_step::done:
@@ -240,7 +249,8 @@ void check_folder(check_state* state, folder_walk* walk) {
         // The list is no file to check; the report may not go into one.
         if (is_mend_list(state->list, file.get())) break;
         keep_report_out_of(state->run.outputs, file.get());
-        if (stopped(state)) return;
+        notice_lost_report(state);
+        if (stopped(*state)) return;
         check_file(state, file.get(), walk->shown.c_str(), listed_name(*walk));
         break;
     }
@@ -275,7 +285,6 @@ int answer(check_state* state, const check_options& options) {
 // cannot be had, after saying why.
 bool open_list(check_state* state, const check_options& options, char* argv[]) {
   if (options.list == nullptr) return true;
-  state->list_name = options.list;
   const list_opening opening = open_mend_list(options, argv, &state->list);
   switch (opening) {
     case list_opening::opened:
@@ -299,7 +308,8 @@ bool open_list(check_state* state, const check_options& options, char* argv[]) {
 
 // The end of a run that checked files: the summary, and the list closed.
 int end_checks(check_state* state) {
-  if (!stopped(state) && state->done.files > 1) {
+  notice_lost_report(state);
+  if (!stopped(*state) && state->done.files > 1) {
     before_report(state);
     print_summary(state->counts);
   }
@@ -308,7 +318,8 @@ int end_checks(check_state* state) {
   if (state->list.file && !state->list_failed) {
     if (const int error = close_mend_list(&state->list); error != 0) tell_list_failure(state, error);
   }
-  return stopped(state) ? cannot_read : state->status;
+  notice_lost_report(state);
+  return stopped(*state) ? cannot_read : state->status;
 }
 
 // The names of a large folder do not fit in the memory the system grants
@@ -346,7 +357,8 @@ int check_all(check_state* state, int argc, char* argv[]) {
   state->progress.started_ms = now_ms();
   folder_walk walk;
   for (const int index : options.names) {
-    if (stopped(state)) break;
+    notice_lost_report(state);
+    if (stopped(*state)) break;
     if (begin_folder_walk(&walk, {index, argv[index]})) {
       check_folder(state, &walk);
     } else {

@@ -80,6 +80,7 @@ list_opening refusal(const check_options& options, char* const argv[], const men
 
 list_opening open_mend_list(const check_options& options, char* const argv[], mend_list* list) {
   bool existed = false;
+  list->name = options.list;
   list->file.reset(open_list_unemptied(options, argv, &existed));
   if (!list->file) return list_opening::failed;
   list->identity = identity_of_open(list->file.get());

@@ -31,7 +31,8 @@
 // part of one.
 
 struct mend_list {
-  file_ptr file;  // null without --list
+  const char* name = nullptr;  // as the command line gives it
+  file_ptr file;               // null without --list
   file_identity identity;
   std::string waiting;         // whole entries not yet written
   std::uint64_t written = 0;   // bytes in the file, all of them whole entries

@@ -17,7 +17,10 @@ namespace {
 
 // The list's name: its part of the wide argument that holds it.
 std::wstring list_path(const check_options& options, char* const argv[]) {
-  return argument_path({options.list_index, argv[options.list_index]}).substr(options.list_offset);
+  // FILE as the user typed it: the argument that holds it, after what
+  // comes before FILE there ("--list=", "-l"), which is ASCII.
+  const char* const argument = argv[options.list_index];
+  return argument_path({options.list_index, argument}).substr(static_cast<std::size_t>(options.list - argument));
 }
 
 }  // namespace
