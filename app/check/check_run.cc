@@ -52,19 +52,7 @@ struct check_state {
   int status = all_right;
 };
 
-void write_to_terminal(const char* text, std::size_t size) {
-  if (size > 0) std::fwrite(text, 1, size, stderr);
-}
-
-// The line is blanked, unless the run went to the background meanwhile and
-// the report goes elsewhere: then it stays where it was, rather than have
-// blanks written over the user's prompt.
-void clear_progress(check_state* state) {
-  const stop_held held;
-  char text[progress_text_size];
-  const std::size_t size = progress_clear(&state->progress, text);
-  if (size > 0 && (state->terminal.shares_report || progress_in_foreground())) write_to_terminal(text, size);
-}
+void clear_progress(check_state* state) { clear_progress_line(&state->progress, state->terminal); }
 
 // Says a failure of the run on standard error, once: the first one ends it.
 void tell_once(check_state* state, const char* text) {
@@ -140,14 +128,7 @@ void before_report(check_state* state) {
 void after_file(check_state* state) {
   if (!state->terminal.shown) return;
   if (state->terminal.shares_report) flush_report(stdout);
-  // Whether the run is in the foreground is asked only when a line is due,
-  // not for every file.
-  const std::int64_t now = now_ms();
-  if (!progress_due(state->progress, now) || !progress_in_foreground()) return;
-  const stop_held held;
-  char text[progress_text_size];
-  const std::size_t size = progress_update(&state->progress, state->done, now, text);
-  write_to_terminal(text, size);
+  show_progress_line(&state->progress, state->terminal, state->done);
 }
 
 int status_of(const walk_result& walk) {

@@ -75,6 +75,14 @@ inline constexpr char cut_files_after[] = " abgeschnitten (Stream ohne letzte Se
 inline constexpr char tagged_files_after[] = " mit ID3-Tag vor der ersten Seite";
 inline constexpr char summary_part_before[] = "; ";
 
+// The progress line on a terminal (progress.h): "N Dateien geprueft, F mit
+// Befund, W mit falschen Seiten, R MB/s", each number before its words.
+inline constexpr char progress_one_file[] = " Datei geprueft, ";
+inline constexpr char progress_files[] = " Dateien geprueft, ";
+inline constexpr char progress_found_after[] = " mit Befund, ";
+inline constexpr char progress_wrong_after[] = " mit falschen Seiten, ";
+inline constexpr char progress_speed_after[] = " MB/s";
+
 // -q: a file with a finding gets one line, its name and then what was
 // found, each finding after the one before it with "; " between.
 inline constexpr char quiet_after_name[] = ": ";

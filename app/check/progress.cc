@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+
+#include "check_stop.h"
+#include "check_texts.h"
 
 namespace {
 
@@ -25,13 +29,13 @@ std::size_t progress_update(progress_state* state, const progress_counts& counts
   const std::int64_t elapsed = now_ms - state->started_ms;
   char* at = put(text, "\r");
   char* const line = at;
-  at = put(put_number(at, counts.files), counts.files == 1 ? " Datei geprueft, " : " Dateien geprueft, ");
-  at = put(put_number(at, counts.files_found), " mit Befund, ");
-  at = put(put_number(at, counts.files_wrong), " mit falschen Seiten, ");
+  at = put(put_number(at, counts.files), counts.files == 1 ? progress_one_file : progress_files);
+  at = put(put_number(at, counts.files_found), progress_found_after);
+  at = put(put_number(at, counts.files_wrong), progress_wrong_after);
   // Megabytes (10^6 bytes) a second, to a tenth.
   const std::uint64_t tenths = counts.bytes / (static_cast<std::uint64_t>(elapsed) * 100);
   at = put(put_number(at, tenths / 10), ".");
-  at = put(put_number(at, tenths % 10), " MB/s");
+  at = put(put_number(at, tenths % 10), progress_speed_after);
   const auto width = static_cast<std::size_t>(at - line);
   // Spaces over what is left of a longer line before, and back.
   if (width < state->shown_width) {
@@ -56,4 +60,27 @@ std::size_t progress_clear(progress_state* state, char* text) {
 std::int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+namespace {
+
+void write_to_terminal(const char* text, std::size_t size) {
+  if (size > 0) std::fwrite(text, 1, size, stderr);
+}
+
+}  // namespace
+
+void show_progress_line(progress_state* state, const progress_terminal& terminal, const progress_counts& counts) {
+  const std::int64_t now = now_ms();
+  if (!terminal.shown || !progress_due(*state, now) || !progress_in_foreground()) return;
+  const stop_held held;
+  char text[progress_text_size];
+  write_to_terminal(text, progress_update(state, counts, now, text));
+}
+
+void clear_progress_line(progress_state* state, const progress_terminal& terminal) {
+  const stop_held held;
+  char text[progress_text_size];
+  const std::size_t size = progress_clear(state, text);
+  if (size > 0 && (terminal.shares_report || progress_in_foreground())) write_to_terminal(text, size);
 }

@@ -58,3 +58,15 @@ bool progress_in_foreground();
 
 // A steady clock, in milliseconds from an arbitrary start.
 std::int64_t now_ms();
+
+// The line as a run shows it on `terminal` (standard error), from the
+// counts above: a signal that ends the run waits while a line is written.
+
+// After a file: a new line when one is due and the run is in the
+// foreground, which is asked only then, not for every file.
+void show_progress_line(progress_state* state, const progress_terminal& terminal, const progress_counts& counts);
+
+// Blanks the line, unless the run went to the background meanwhile and the
+// report goes elsewhere: then it stays where it was, rather than have blanks
+// written over the user's prompt.
+void clear_progress_line(progress_state* state, const progress_terminal& terminal);

@@ -107,8 +107,8 @@ std::FILE* open_sharing_all(const std::wstring& name) {
 }  // namespace
 
 std::wstring argument_path(const command_argument& argument) {
-  std::wstring path = wide_argument(index, name);
-  if (path.empty()) path = wide_of(name, CP_ACP);
+  std::wstring path = wide_argument(argument.index, argument.name);
+  if (path.empty()) path = wide_of(argument.name, CP_ACP);
   return path;
 }
 
