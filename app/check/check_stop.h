@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "mend_list.h"
-#include "progress.h"
+struct mend_list;
+struct progress_state;
+struct progress_terminal;
 
 // brendlum-check ended by a signal (Ctrl-C, SIGTERM, SIGHUP, SIGQUIT, ...,
 // and SIGSEGV and its kin when another process sends them): the list gets

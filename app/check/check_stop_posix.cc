@@ -8,6 +8,8 @@
 #include <csignal>
 
 #include "check_stop.h"
+#include "mend_list.h"
+#include "progress.h"
 
 namespace {
 
