@@ -121,11 +121,10 @@ inline std::string as_looked(const std::string& mended, const std::string& file)
     }
     looked += line;
   }
-  std::string cut = streams_cut(file);
-  if (mended.find("\r\n") != std::string::npos) {
-    for (std::size_t at = cut.find('\n'); at != std::string::npos; at = cut.find('\n', at + 2)) cut.insert(at, "\r");
-  }
-  return looked + cut;
+  // The lines' ends as the program's: CR LF where its lines have them.
+  const bool crlf = mended.find("\r\n") != std::string::npos;
+  for (const char c : streams_cut(file)) looked += c == '\n' && crlf ? std::string("\r\n") : std::string(1, c);
+  return looked;
 }
 
 // The lines of a look with what follows each wrong page's checksums cut
