@@ -418,7 +418,7 @@ TEST_F(windows, closed_standard_handles_never_reach_a_named_file) {
 TEST_F(windows, the_checker_reads_a_file_held_for_writing) {
   ASSERT_TRUE(exists(check_exe)) << "no brendlum-check.exe at " << check_exe;
   const std::string good = make_page({100, 3}, 1, 0, 1);
-  const std::string right = make_page({255, 40}, 1, 1, 2);
+  const std::string right = last_of_stream(make_page({255, 40}, 1, 1, 2));
   const std::string wrong = spoil_checksum(right, 3);
   write_file(dir + "\\held.ogg", good + wrong);
   const std::string out_path = dir + "\\out.txt";
