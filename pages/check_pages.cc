@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -96,6 +97,7 @@ struct walk_buffers {
   char text[text_size];
   checked_page checked[most_pages];
   planned_write writes[most_pages];
+  std::size_t page_of_write[most_pages];  // each write's page among those checked
   // A look: the wrong pages whose serial number, changed alone, explains
   // their checksum as it explains that of another wrong page of the stream.
   bool serial_confirmed[most_pages];
@@ -159,16 +161,27 @@ bool have(walk& w, std::size_t need) {
   return in_hand(r) >= need;
 }
 
+// How many bytes the page at `page` takes, as far as the `available` bytes
+// of it in hand tell: its whole size once they hold its segment table, else
+// how many it takes to tell more (its fixed header, then its segment table).
+std::size_t page_extent(const unsigned char* page, std::size_t available) {
+  if (available < page_fixed_header_size) return page_fixed_header_size;
+  const std::size_t header_size = page_fixed_header_size + page[page_segment_count_offset];
+  if (available < header_size) return header_size;
+  std::size_t page_size = header_size;
+  for (std::size_t i = page_fixed_header_size; i < header_size; ++i) page_size += page[i];
+  return page_size;
+}
+
 // The size of the page that begins in hand, once it is whole; 0 when the
 // file ends (or fails) inside it.
 std::size_t whole_page(walk& w) {
-  if (!have(w, page_fixed_header_size)) return 0;
-  const std::size_t header_size = page_fixed_header_size + current(w.pages)[page_segment_count_offset];
-  if (!have(w, header_size)) return 0;
-  const unsigned char* const lacing = current(w.pages) + page_fixed_header_size;
-  std::size_t page_size = header_size;
-  for (std::size_t i = 0; i < header_size - page_fixed_header_size; ++i) page_size += lacing[i];
-  return have(w, page_size) ? page_size : 0;
+  for (std::size_t need = page_fixed_header_size; have(w, need);) {
+    const std::size_t size = page_extent(current(w.pages), in_hand(w.pages));
+    if (size <= in_hand(w.pages)) return size;
+    need = size;
+  }
+  return 0;
 }
 
 // Makes sure the text buffer has room for `size` bytes more.
@@ -210,11 +223,8 @@ char* put_checksums(char* at, std::uint32_t stored, const char* between, std::ui
 // hand; 0 when it is not whole or not a page.
 std::size_t size_in_hand(const unsigned char* page, std::size_t available) {
   if (available < page_fixed_header_size || std::memcmp(page, "OggS", 4) != 0) return 0;
-  const std::size_t header_size = page_fixed_header_size + page[page_segment_count_offset];
-  if (available < header_size) return 0;
-  std::size_t page_size = header_size;
-  for (std::size_t i = page_fixed_header_size; i < header_size; ++i) page_size += page[i];
-  return available >= page_size ? page_size : 0;
+  const std::size_t size = page_extent(page, available);
+  return size <= available ? size : 0;
 }
 
 // Checks the current page, whole and `first_size` bytes long, and those
@@ -251,6 +261,7 @@ mended mend_checked(walk& w, std::size_t count) {
   for (std::size_t i = 0; i < count; at += buffers.checked[i++].size) {
     const checked_page& page = buffers.checked[i];
     if (!is_wrong(page)) continue;
+    buffers.page_of_write[writes] = i;
     planned_write& write = buffers.writes[writes++];
     write = {{r.offset + static_cast<std::int64_t>(at), r.buffer + at, page.size},
              page_crc_offset,
@@ -259,17 +270,10 @@ mended mend_checked(walk& w, std::size_t count) {
     store_le32(write.right, page.computed);
   }
   if (writes == 0) return {count, std::nullopt, false};
-  // The index among the pages of write `k`.
-  const auto page_of = [&](std::size_t k) {
-    std::size_t i = 0;
-    for (std::size_t seen = 0;; ++i) {
-      if (is_wrong(buffers.checked[i]) && seen++ == k) return i;
-    }
-  };
   bool warn = false;
   if (w.guard.kind == guard_kind::none) {
     const file_outcome taken = take_file(&w.guard, held(w));
-    if (taken != file_outcome::done) return {page_of(0), ending_for(taken), false};
+    if (taken != file_outcome::done) return {buffers.page_of_write[0], ending_for(taken), false};
     warn = w.guard.remote;
   }
   const std::size_t made = replace_in_order(&w.guard, held(w), buffers.writes, writes);
@@ -279,7 +283,7 @@ mended mend_checked(walk& w, std::size_t count) {
     w.result.wrote = true;
     std::memcpy(w.pages.buffer + (write.span.offset - w.pages.offset) + write.field, write.right, 4);
   }
-  if (made < writes) return {page_of(made), ending_for(buffers.writes[made].outcome), warn};
+  if (made < writes) return {buffers.page_of_write[made], ending_for(buffers.writes[made].outcome), warn};
   return {count, std::nullopt, warn};
 }
 
