@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "walk_end.h"
+
 // The mending walk, brendlum's: walks the Ogg pages of `file` from its first
 // byte, one after the other, prints a line for each to `out`, and mends each
 // wrong checksum. brendlum-check's look is the same walk that never writes:
@@ -33,15 +35,6 @@ enum class walk_mode {
          // for an ID3 tag before the first page, which the walk passes over.
          // The file is never written nor taken (file_guard.h), so it may be
          // open for reading only.
-};
-
-// How a walk ended.
-enum class walk_end {
-  end_of_file,   // after whole pages (and at most four bytes more)
-  not_a_page,    // at a page start without "OggS"
-  partial_page,  // inside a page: the file ends there
-  read_error,    // at a failed read
-  in_use,        // another program changed the file (mend only)
 };
 
 struct walk_result {

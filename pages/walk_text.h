@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "check_pages.h"
+#include "walk_end.h"
 
 // The walk's words, byte for byte, and the pieces its lines are made of.
 // Each put_ function writes at `at` and returns where the next piece goes.
