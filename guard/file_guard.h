@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "read_span.h"
+
 // Another program may shorten, truncate or rewrite a file while the walk is
 // in it. Four bytes must then not be written: they would go over content the
 // file no longer holds, or past its end, which makes the file longer. So the
@@ -71,21 +73,6 @@ struct file_guard {
   bool retake = false;  // the lease was lost or refused for another holder: ask again
   bool remote = false;  // a network or FUSE file system
   file_times times{};   // as the walk began, or after its own last write
-};
-
-// What became of a look at the file or of a write into it.
-enum class file_outcome {
-  done,        // the file holds what the walk read, or the bytes were written
-  failed,      // the system did not take the write; the old bytes are in place
-  changed,     // another program changed or cut the file
-  unreadable,  // reading the file again failed
-};
-
-// Bytes the walk has read from the file: `size` of them from `offset`.
-struct read_span {
-  std::int64_t offset;
-  const unsigned char* bytes;
-  std::size_t size;
 };
 
 // The most bytes the walk may hold at a time: what it hands the calls below

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "file_guard.h"
+#include "read_span.h"
 
 // Writes through a shared mapping of the file, for a walk that has no lease:
 // any other program may write or truncate the file at any moment. Four bytes
