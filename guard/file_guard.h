@@ -30,8 +30,9 @@
 //   after a look at the bytes could come after another program's truncate
 //   and make the file longer.
 // - Windows: the file is opened so that nobody else may write it while the
-//   walk is in it (open_file, share_windows.cc), so it is held already; so is
-//   a stream with no file behind it (in memory, in the tests).
+//   walk is in it (open_file, file_guard_windows.cc), so it is held
+//   already; so is a stream with no file behind it (in memory, in the
+//   tests).
 //
 // Either way the four bytes are only ever all old or all new, whatever the
 // system refuses and whatever signal comes (held_signals.h).

@@ -1,19 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <cstdio>
 
 #include "file_guard.h"
 
-// What each platform offers the guard (file_guard.cc) to take a file with:
-// on Linux lease_linux.cc and stream_io_posix.cc, on Windows share_windows.cc
-// and stream_io_windows.cc.
-
-// Whether opening the file for the walk already keeps every other program
-// from writing it (Windows' share mode).
-bool opening_holds_file();
+// What the system offers the guard on Linux (file_guard_posix.cc) to take a
+// file with: lease_linux.cc and file_times_posix.cc. Windows' guard needs
+// none of it (file_guard_windows.cc).
 
 // Whether the file on `fd` lies on a file system where it can change without
 // this kernel seeing it: another machine's (NFS, SMB, ...), or a FUSE one.
@@ -37,18 +31,5 @@ void forget_lease_file();
 void let_go_before_stop();
 
 // The file's modification and change times (file_times_posix.cc); unknown
-// where the file cannot be asked (no descriptor; Windows, where nobody else
-// may write it).
+// where the file cannot be asked (no descriptor).
 file_times times_of(std::FILE* file);
-
-// Reads and writes at an offset (stream_io.cc): seeks the stream; and reads
-// or writes through its descriptor where the platform can, without moving
-// the stream. Those two are false when they cannot (Windows, or a stream
-// without a descriptor), and the stream is used instead; otherwise they read
-// into *got and *failed, or write and tell *touched and *written, as
-// read_at() and write_at() say.
-bool seek_stream(std::FILE* file, std::int64_t offset);
-bool read_descriptor_at(std::FILE* file, std::int64_t offset, unsigned char* buffer, std::size_t size, std::size_t* got,
-                        bool* failed);
-bool write_descriptor_at(std::FILE* file, std::int64_t offset, const unsigned char* bytes, std::size_t size,
-                         std::size_t* touched, bool* written);

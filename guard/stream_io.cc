@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "stream_io.h"
 
-#include "guard_platform.h"
+#include "stream_io_platform.h"
 
 std::size_t read_at(std::FILE* file, std::int64_t offset, unsigned char* buffer, std::size_t size, bool* failed) {
   *failed = false;
@@ -29,4 +29,13 @@ bool write_at(std::FILE* file, std::int64_t offset, const unsigned char* bytes, 
   const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
   std::clearerr(file);
   return written && flushed;
+}
+
+bool replace_at(std::FILE* file, std::int64_t offset, const unsigned char* old, const unsigned char* bytes,
+                std::size_t size) {
+  std::size_t touched = 0;
+  if (write_at(file, offset, bytes, size, &touched)) return true;
+  std::size_t ignored = 0;
+  if (touched > 0) write_at(file, offset, old, touched, &ignored);
+  return false;
 }

@@ -20,3 +20,10 @@ std::size_t read_at(std::FILE* file, std::int64_t offset, unsigned char* buffer,
 // first bytes the file may have taken: exactly that many through a
 // descriptor; through a stream, which cannot tell, all of them.
 bool write_at(std::FILE* file, std::int64_t offset, const unsigned char* bytes, std::size_t size, std::size_t* touched);
+
+// Writes `size` bytes over the `old` ones at `offset`, as write_at() does.
+// When the system takes only part of them, the old bytes go back over that
+// part (as far as the system lets them), so that the file holds either all
+// new or all old. True when the new ones got there.
+bool replace_at(std::FILE* file, std::int64_t offset, const unsigned char* old, const unsigned char* bytes,
+                std::size_t size);

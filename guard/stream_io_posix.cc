@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "guard_platform.h"
+#include "stream_io_platform.h"
 
 // On a 32-bit system off_t has 32 bits unless the build asks for 64 with
 // _FILE_OFFSET_BITS=64 (CMakeLists.txt does): pages past 2 GiB would be read

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Windows has no pread: every read and write goes through the stream,
 // positioned first.
-#include "guard_platform.h"
+#include "stream_io_platform.h"
 
 bool seek_stream(std::FILE* file, std::int64_t offset) { return _fseeki64(file, offset, SEEK_SET) == 0; }
 

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "file_guard.h"
-
+// The guard on Linux: a write lease, else writes through a shared mapping,
+// each compared with the file (file_guard.h).
 #include <algorithm>
 #include <cstring>
 
 #include "fault_catch.h"
+#include "file_guard.h"
 #include "file_map.h"
 #include "guard_platform.h"
 #include "held_signals.h"
@@ -79,24 +80,14 @@ void lose_lease(file_guard* guard) {
   guard->retake = true;
 }
 
-// A plain write that another program cannot have come before: under a lease,
-// or on a file nobody else may write. When the system takes only part of it,
-// the old bytes go back over that part (as far as the system lets them), so
-// that the bytes are either all new or all old.
-file_outcome write_over(std::FILE* file, std::int64_t offset, const unsigned char* old, const unsigned char* right) {
-  std::size_t touched = 0;
-  if (write_at(file, offset, right, 4, &touched)) return file_outcome::done;
-  std::size_t ignored = 0;
-  if (touched > 0) write_at(file, offset, old, touched, &ignored);
-  return file_outcome::failed;
-}
-
-// The write of a held or leased file. Under a lease that is being broken
-// nothing is written, and *allowed is false.
+// The write of a held or leased file: a plain write that another program
+// cannot have come before, all new or all old (replace_at). Under a lease
+// that is being broken nothing is written, and *allowed is false.
 file_outcome write_held(const file_guard& guard, std::int64_t offset, const unsigned char* old,
                         const unsigned char* right, bool* allowed) {
   *allowed = guard.kind != guard_kind::leased || lease_allows_write();
-  return *allowed ? write_over(guard.file, offset, old, right) : file_outcome::failed;
+  if (!*allowed) return file_outcome::failed;
+  return replace_at(guard.file, offset, old, right, 4) ? file_outcome::done : file_outcome::failed;
 }
 
 // The signals that would end or stop the program, held back for as long as
@@ -239,9 +230,9 @@ void watch_file(file_guard* guard, std::FILE* file) {
 
 file_outcome take_file(file_guard* guard, const read_span& held) {
   const int fd = descriptor(guard->file);
-  if (fd < 0 || opening_holds_file()) {
+  if (fd < 0) {
     // No other program can reach a stream with no file behind it (in
-    // memory), nor write a file the walk opened for itself.
+    // memory).
     guard->kind = guard_kind::held;
     guard->times.known = false;
     return file_outcome::done;
