@@ -13,7 +13,8 @@
 // file longer: a page that another program has cut off faults (SIGBUS,
 // fault_catch.h), which ends the write. A fault while the file still holds
 // the span is a failed write (no space for a page of a sparse or
-// copy-on-write file). The comparisons around the swaps are file_guard.cc's.
+// copy-on-write file). The comparisons around the swaps are
+// file_guard_posix.cc's.
 //
 // Stores through a mapping raise no change notice (inotify) of their own, so
 // a program that reads the file on every change does not come back for each
@@ -39,7 +40,7 @@ void unmap_file();
 // faults (fault_catch.h): from `from` to `to`, part by part (swap_bytes.h).
 // When the second part faults or no longer holds `from`, the first goes
 // back, so the four bytes are only ever all `from` or all `to`.
-// replace_mapped() faults the memory in first and holds signals back around
+// swap_mapped() faults the memory in first and holds signals back around
 // them (held_signals.h); the tests call it bare.
 enum class four_stores { done, differ, faulted };
 four_stores swap_four_in_parts(unsigned char* at, const unsigned char* from, const unsigned char* to);

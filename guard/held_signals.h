@@ -22,8 +22,8 @@
 // fuzzer's, a sanitizer's), is left as it is.
 //
 // SIGKILL cannot be held back; a correction therefore faults in the memory
-// it writes before its first store (file_map.cc), so that nothing between
-// two stores can wait.
+// it writes before its first store (file_map_posix.cc), so that nothing
+// between two stores can wait.
 
 // Puts the handlers in place; once for the program, before its first
 // correction. `before_stop` (may be null) runs in the stop handler right

@@ -95,7 +95,7 @@ void hold_signals_during_stores(void (*before_stop)()) {
   for (const int signal : stop_signals) install(signal);
   for (const int signal : ending_signals) install(signal);
   // The real-time signals end the program by default too; the first is the
-  // lease's (file_guard.cc).
+  // lease's (lease_linux.cc).
   for (int signal = SIGRTMIN + 1; signal <= SIGRTMAX; ++signal) install(signal);
 }
 

@@ -53,5 +53,5 @@ bool swap_part_bytes(unsigned char* at, const swap_part& part, const unsigned ch
 // True when they did and now hold `desired`. With two parts, the first is
 // undone when the second no longer holds the old bytes. (A correction in a
 // mapping of a file takes the parts one by one itself, since either store
-// may fault: file_map.cc.)
+// may fault: file_map_posix.cc.)
 bool swap_four_bytes(unsigned char* at, const unsigned char* expected, const unsigned char* desired);
