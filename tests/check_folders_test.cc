@@ -35,15 +35,13 @@
 #include "files.h"
 #include "launch.h"
 #include "ogg_pages.h"
+#include "terminal_run.h"
 
 namespace {
 
 const std::string preload = std::string("LD_PRELOAD=") + BRENDLUM_FAULT_PRELOAD;
 
-bool windows_checker() {
-  const std::string program = checker_command().back();
-  return program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
-}
+bool windows_checker() { return starts_windows_program(checker_command()); }
 
 // A path made with "/" as the program under test prints it.
 std::string shown(std::string path) {
@@ -428,20 +426,14 @@ TEST(check_folders, a_folder_too_large_for_the_memory_granted_is_said) {
   }
 }
 
-// What a terminal got from the checker, run on it in `dir`.
-struct terminal_run {
-  std::string terminal;  // every byte the terminal got, and standard error when it went to a pipe
-  std::string report;    // standard output, when it went to a pipe
-  int status = -1;
-};
-
-// Runs the checker on `args` with standard error on a new terminal or on a
-// pipe, and standard output on the same terminal or on a pipe. Neither is
-// read for the first `hold_ms`, so the run waits on them and goes on for
-// longer than that.
-terminal_run run_on_terminal(const std::vector<std::string>& args, const std::string& dir, bool report_to_terminal,
-                             bool error_to_terminal, int hold_ms, bool in_background = false,
-                             const std::vector<std::string>& environment = {}) {
+// Runs the checker on `args` in `dir` with standard error on a new terminal
+// or on a pipe, and standard output on the same terminal or on a pipe.
+// Neither is read for the first `hold_ms`, so the run waits on them and goes
+// on for longer than that. What the terminal got is followed by standard
+// error when it went to a pipe.
+terminal_run check_on_terminal(const std::vector<std::string>& args, const std::string& dir, bool report_to_terminal,
+                               bool error_to_terminal, int hold_ms, bool in_background = false,
+                               const std::vector<std::string>& environment = {}) {
   launch how = brendlum_check(args, dir);
   how.environment = environment;
   if (in_background) {
@@ -449,15 +441,13 @@ terminal_run run_on_terminal(const std::vector<std::string>& args, const std::st
     // is not the terminal's foreground.
     how.command.insert(how.command.begin(), {"/bin/sh", "-mc", "\"$0\" \"$@\" & wait $!"});
   }
-  how.terminal = true;
   how.in = to::closed;
   how.out = report_to_terminal ? to::terminal : to::pipe;
   how.err = error_to_terminal ? to::terminal : to::pipe;
   how.pipe_size = 4096;
-  running child = start(how);
-  std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms));
-  const finished end = finish(child);
-  return {end.terminal + end.err, end.out, end.status};
+  terminal_run ran = run_on_terminal(how, hold_ms);
+  ran.terminal += ran.err;
+  return ran;
 }
 
 // Each progress line in `text`, and whether the line was blanked right after
@@ -500,10 +490,10 @@ TEST(check_folders, the_progress_line_shows_on_a_terminal_alone) {
   const std::string ends = "3000 Dateien geprueft, 6 mit falschen Seiten, 0 nicht lesbar, 6 falsche Seiten insgesamt";
 
   // The report into a pipe: the progress line alone on the terminal.
-  terminal_run ran = run_on_terminal({"Music"}, dir, false, true, 1300);
+  terminal_run ran = check_on_terminal({"Music"}, dir, false, true, 1300);
   progress_seen seen = progress_in(ran.terminal);
   EXPECT_EQ(ran.status, 1);
-  EXPECT_NE(ran.report.find(ends), std::string::npos);
+  EXPECT_NE(ran.out.find(ends), std::string::npos);
   ASSERT_FALSE(seen.lines.empty()) << ran.terminal;
   EXPECT_NE(seen.lines.back().find(" Dateien geprueft, "), std::string::npos) << seen.lines.back();
   EXPECT_EQ(ran.terminal.find('\n'), std::string::npos) << "a line break on the terminal";
@@ -513,7 +503,7 @@ TEST(check_folders, the_progress_line_shows_on_a_terminal_alone) {
 
   // The report on the same terminal: each progress line blanked before the
   // report goes on.
-  ran = run_on_terminal({"Music"}, dir, true, true, 1300);
+  ran = check_on_terminal({"Music"}, dir, true, true, 1300);
   seen = progress_in(ran.terminal);
   EXPECT_EQ(ran.status, 1);
   EXPECT_NE(ran.terminal.find(ends), std::string::npos);
@@ -522,7 +512,7 @@ TEST(check_folders, the_progress_line_shows_on_a_terminal_alone) {
 
   // Standard error on a pipe, standard output on the terminal: no progress,
   // neither on the one nor on the other.
-  ran = run_on_terminal({"Music"}, dir, true, false, 1300);
+  ran = check_on_terminal({"Music"}, dir, true, false, 1300);
   EXPECT_EQ(ran.status, 1);
   EXPECT_NE(ran.terminal.find(ends), std::string::npos);
   EXPECT_TRUE(progress_in(ran.terminal).lines.empty());
@@ -530,15 +520,15 @@ TEST(check_folders, the_progress_line_shows_on_a_terminal_alone) {
 
   // Sent to the background: nothing on the terminal, and the run goes on to
   // its end.
-  ran = run_on_terminal({"Music"}, dir, false, true, 1300, true);
+  ran = check_on_terminal({"Music"}, dir, false, true, 1300, true);
   EXPECT_EQ(ran.status, 1);
-  EXPECT_NE(ran.report.find(ends), std::string::npos);
+  EXPECT_NE(ran.out.find(ends), std::string::npos);
   EXPECT_EQ(ran.terminal.find("MB/s"), std::string::npos) << ran.terminal;
 
   // Ctrl-C as the walk reaches the 2501st file: the line blanked, the wrong
   // files before it listed, and the run ended by SIGINT.
-  ran = run_on_terminal({"--list=wrong.list", "Music"}, dir, false, true, 1300, false,
-                        {preload, "BRENDLUM_SIGNAL_AT_READ=" + std::to_string(SIGINT) + ":12500.ogg"});
+  ran = check_on_terminal({"--list=wrong.list", "Music"}, dir, false, true, 1300, false,
+                          {preload, "BRENDLUM_SIGNAL_AT_READ=" + std::to_string(SIGINT) + ":12500.ogg"});
   seen = progress_in(ran.terminal);
   EXPECT_EQ(ran.status, 128 + SIGINT);
   ASSERT_FALSE(seen.lines.empty()) << ran.terminal;

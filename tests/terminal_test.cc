@@ -9,14 +9,12 @@
 // they do not.
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,17 +23,11 @@
 #include "files.h"
 #include "launch.h"
 #include "ogg_pages.h"
+#include "terminal_run.h"
 
 namespace {
 
 const std::string wait_for_key_text = "Fertig. Zum Schliessen des Fensters eine Taste druecken.";
-
-// Whether `command` starts a Windows program (under Wine).
-bool is_windows(const std::vector<std::string>& command) {
-  const std::string& program = command.back();
-  return program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
-}
-bool program_is_windows() { return is_windows(program_command()); }
 
 // A Linux path as Wine's drive Z: gives it to a Windows program.
 std::string windows_path(std::string path) {
@@ -64,7 +56,7 @@ std::string shown(const std::string& text) {
 
 enum class report_to { terminal, pipe, file };
 
-struct terminal_run {
+struct console_run {
   std::string screen;        // what the terminal showed, as shown() gives it
   std::string report;        // what went to the pipe or the file
   bool waited = false;       // it asked for a key and was still running
@@ -75,75 +67,34 @@ struct terminal_run {
 // Runs `command` in `dir` on a new terminal, standard output going to
 // `output`, standard input the terminal or /dev/null. When the wait-for-key
 // line appears and the program still runs a moment later, it is sent a key.
-terminal_run run_on_terminal(const std::vector<std::string>& command, const std::string& dir, report_to output,
-                             bool input_from_terminal, const std::string& named_file) {
-  terminal_run ran;
+console_run run_on_console(const std::vector<std::string>& command, const std::string& dir, report_to output,
+                           bool input_from_terminal, const std::string& named_file) {
   launch how;
   how.command = command;
   how.dir = dir;
-  how.terminal = true;
   how.in = input_from_terminal ? to::terminal : to::null_device;
   how.out = output == report_to::pipe ? to::pipe : output == report_to::file ? to::file("report.txt") : to::terminal;
   how.err = to::terminal;
   const std::string report_path = dir + "/report.txt";
-  running child = start(how);
-  if (child.pid < 0) {
-    ADD_FAILURE() << "no terminal, or the program did not start";
-    return ran;
-  }
-
-  // Read the terminal and the pipe until the program has ended and both are
-  // quiet. Once the wait-for-key line shows, wherever the report goes, see
-  // whether the program still runs a moment later, then press a key.
-  std::string seen;
-  bool ended = false;
+  const std::string prompt = shown(wait_for_key_text);
+  console_run ran;
   bool key_sent = false;
-  int& terminal_fd = child.terminal;
-  int& pipe_fd = child.out;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!ended && std::chrono::steady_clock::now() < deadline) {
-    pollfd fds[2] = {{terminal_fd, POLLIN, 0}, {pipe_fd, POLLIN, 0}};  // poll skips a negative fd
-    bool got = false;
-    if (poll(fds, 2, 200) > 0) {
-      for (int i = 0; i < 2; ++i) {
-        if (fds[i].revents == 0) continue;
-        char chunk[4096];
-        const ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
-        if (n <= 0) {
-          close(fds[i].fd);
-          (i == 0 ? terminal_fd : pipe_fd) = -1;  // at its end
-          continue;
-        }
-        (i == 0 ? seen : ran.report).append(chunk, static_cast<std::size_t>(n));
-        got = true;
-      }
-    }
-    if (got) continue;
-    if (has_ended(child)) ended = true;
-    if (output == report_to::file) ran.report = read_file(report_path);
-    const std::string prompt = shown(wait_for_key_text);
-    if (!ended && !key_sent &&
-        (shown(seen).find(prompt) != std::string::npos || shown(ran.report).find(prompt) != std::string::npos)) {
-      std::this_thread::sleep_for(std::chrono::seconds(1));
-      ran.waited = !has_ended(child);
-      ended = !ran.waited;
-      if (!named_file.empty()) ran.file_at_wait = read_file(named_file);
-      key_sent = write(child.terminal, "x", 1) == 1;
-    }
-  }
-  if (!ended) {
-    ADD_FAILURE() << "still running after a minute; the terminal showed: " << shown(seen);
-    kill(child.pid, SIGKILL);
-  }
-  // Wine's own processes may keep the terminal open: it is read no further.
-  for (int* fd : {&child.terminal, &child.out}) {
-    if (*fd >= 0) close(*fd);
-    *fd = -1;
-  }
-  const int status = finish(child).status;
-  if (ended) ran.status = status < 128 ? status : -1;
-  ran.screen = shown(seen);
-  if (output == report_to::file) ran.report = read_file(report_path);
+  // Once the wait-for-key line shows, wherever the report goes, see whether
+  // the program still runs a moment later, then press a key.
+  const auto press_a_key = [&](running& child, const terminal_run& so_far) {
+    const std::string report = output == report_to::file ? read_file(report_path) : so_far.out;
+    if (key_sent ||
+        (shown(so_far.terminal).find(prompt) == std::string::npos && shown(report).find(prompt) == std::string::npos))
+      return;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ran.waited = !has_ended(child);
+    if (!named_file.empty()) ran.file_at_wait = read_file(named_file);
+    key_sent = write(child.terminal, "x", 1) == 1;
+  };
+  const terminal_run end = run_on_terminal(how, 0, press_a_key);
+  ran.screen = shown(end.terminal);
+  ran.report = output == report_to::file ? read_file(report_path) : end.out;
+  ran.status = end.status;
   return ran;
 }
 
@@ -189,12 +140,12 @@ TEST_F(terminal, a_console_of_its_own_waits_for_a_key_after_the_walks) {
     write_file(dir + "/wrong.ogg", good + wrong);
     std::vector<std::string> command = c.command;
     command.insert(command.end(), c.args.begin(), c.args.end());
-    const terminal_run ran = run_on_terminal(command, dir, report_to::terminal, true, dir + "/wrong.ogg");
+    const console_run ran = run_on_console(command, dir, report_to::terminal, true, dir + "/wrong.ogg");
     EXPECT_EQ(ran.status, c.status) << c.what;
     const std::size_t report_end = ran.screen.find(shown(c.last_words));
     const std::size_t asked = ran.screen.find(shown(wait_for_key_text));
     EXPECT_NE(report_end, std::string::npos) << c.what << ": " << ran.screen;
-    if (!is_windows(c.command)) {
+    if (!starts_windows_program(c.command)) {
       EXPECT_EQ(asked, std::string::npos) << c.what << ": the Linux build asked for a key";
       EXPECT_FALSE(ran.waited) << c.what;
       continue;
@@ -227,13 +178,13 @@ TEST_F(terminal, a_shared_console_or_a_report_elsewhere_does_not_wait) {
   const std::string exe = windows_path(program.back());
   write_file(dir + "/mend.bat", "@echo off\r\n\"" + exe + "\" %*\r\n");
   for (const run_case& c : cases) {
-    if (c.how != started::directly && !program_is_windows()) continue;  // cmd is Windows's
+    if (c.how != started::directly && !starts_windows_program(program)) continue;  // cmd is Windows's
     write_file(dir + "/wrong.ogg", good + wrong);
     std::vector<std::string> command = program;
     if (c.how == started::from_cmd) command = {wine, "cmd", "/c", exe};
     if (c.how == started::from_batch_script) command = {wine, "cmd", "/c", "mend.bat"};
     command.emplace_back("wrong.ogg");
-    const terminal_run ran = run_on_terminal(command, dir, c.output, c.input_from_terminal, dir + "/wrong.ogg");
+    const console_run ran = run_on_console(command, dir, c.output, c.input_from_terminal, dir + "/wrong.ogg");
     EXPECT_EQ(ran.status, 0) << c.what;
     EXPECT_FALSE(ran.waited) << c.what;
     EXPECT_EQ(ran.screen.find(shown(wait_for_key_text)), std::string::npos) << c.what << ": " << ran.screen;

@@ -303,6 +303,10 @@ bool program_is_built_here() { return !names_another("BRENDLUM_UNDER_TEST"); }
 
 bool checker_is_built_here() { return !names_another("BRENDLUM_CHECK_UNDER_TEST"); }
 
+bool starts_windows_program(const std::vector<std::string>& command) {
+  return !command.empty() && command.back().size() > 4 && command.back().ends_with(".exe");
+}
+
 bool runs_emulated() { return std::string(BRENDLUM_EMULATOR).find_first_not_of(' ') != std::string::npos; }
 
 std::string with_line_breaks(const std::string& text) {

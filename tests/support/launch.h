@@ -125,6 +125,9 @@ std::vector<std::string> checker_command();
 // built beside the tests, not another command named in the environment.
 bool program_is_built_here();
 bool checker_is_built_here();
+// True when `command` starts a Windows program (under Wine): its last word
+// names an .exe.
+bool starts_windows_program(const std::vector<std::string>& command);
 // True when the programs built here run through an emulator (qemu-user, for
 // a cross build).
 bool runs_emulated();
