@@ -34,6 +34,14 @@ std::uint32_t le32(const std::string& file, std::size_t at) {
 
 const std::string safe = ", Inhalt unversehrt: sicher zu korrigieren";
 
+// A name found in the folder Music as the program prints it: with "\\" on
+// Windows.
+std::string in_music(const std::string& name) {
+  std::string path = "Music/" + name;
+  if (starts_windows_program(checker_command())) std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
 struct damaged_file {
   const char* name;
   const char* source;
@@ -170,7 +178,7 @@ TEST(check_reasons, each_kind_of_damage_is_told_and_only_stale_files_are_listed)
   const auto list_of = [&](std::vector<std::string> names) {
     std::sort(names.begin(), names.end());
     std::string list;
-    for (const std::string& name : names) list += "Music/" + name + '\0';
+    for (const std::string& name : names) list += in_music(name) + '\0';
     return list;
   };
   const finished all = run(brendlum_check({"--list=all.list", "Music"}, dir + "/.."));
@@ -211,17 +219,17 @@ TEST(check_reasons, quiet_names_exactly_the_files_with_a_finding) {
   write_file(dir + "/half.oga", flac.substr(0, whole_pages(flac)[3].start + 100));
 
   const std::vector<std::string> lines = {
-      "Music/bit rot.ogg: 1 von 15 Seiten falsch (0 sicher zu korrigieren)",
-      "Music/checksum bit.ogg: 1 von 9 Seiten falsch (1 sicher zu korrigieren)",
-      "Music/cut.ogg: Stream 000003E9 endet ohne letzte Seite (EOS), vermutlich abgeschnitten",
-      "Music/flags.spx: 1 von 8 Seiten falsch (1 sicher zu korrigieren)",
-      "Music/half.oga: endet mitten in Seite 4",
-      "Music/id3.oga: beginnt mit einem ID3-Tag (143 Bytes); 1 von 7 Seiten falsch (1 sicher zu korrigieren)",
-      "Music/notes.ogg: keine Ogg-Datei",
-      "Music/renumbered.oga: 5 von 7 Seiten falsch (5 sicher zu korrigieren)",
-      "Music/sector zeroed.opus: 1 von 6 Seiten falsch (0 sicher zu korrigieren)",
-      "Music/serial changed.opus: 6 von 6 Seiten falsch (6 sicher zu korrigieren)",
-      "Music/tag edited.ogg: 1 von 8 Seiten falsch (1 sicher zu korrigieren)",
+      in_music("bit rot.ogg") + ": 1 von 15 Seiten falsch (0 sicher zu korrigieren)",
+      in_music("checksum bit.ogg") + ": 1 von 9 Seiten falsch (1 sicher zu korrigieren)",
+      in_music("cut.ogg") + ": Stream 000003E9 endet ohne letzte Seite (EOS), vermutlich abgeschnitten",
+      in_music("flags.spx") + ": 1 von 8 Seiten falsch (1 sicher zu korrigieren)",
+      in_music("half.oga") + ": endet mitten in Seite 4",
+      in_music("id3.oga") + ": beginnt mit einem ID3-Tag (143 Bytes); 1 von 7 Seiten falsch (1 sicher zu korrigieren)",
+      in_music("notes.ogg") + ": keine Ogg-Datei",
+      in_music("renumbered.oga") + ": 5 von 7 Seiten falsch (5 sicher zu korrigieren)",
+      in_music("sector zeroed.opus") + ": 1 von 6 Seiten falsch (0 sicher zu korrigieren)",
+      in_music("serial changed.opus") + ": 6 von 6 Seiten falsch (6 sicher zu korrigieren)",
+      in_music("tag edited.ogg") + ": 1 von 8 Seiten falsch (1 sicher zu korrigieren)",
       "missing.ogg: nicht lesbar (No such file or directory)",
   };
   const std::string sum = summary(13, 8, 1, 17, 15, {.unfinished = 1, .not_ogg = 1, .cut = 1, .tagged = 1});

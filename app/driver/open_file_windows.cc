@@ -71,14 +71,40 @@ std::wstring wide_argument(int index, const char* name) {
   return wide;
 }
 
+// The errno value that tells the user why CreateFileW failed, as the C
+// library's own open would say it.
+int errno_of(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    default:
+      return EIO;
+  }
+}
+
 // Opens an existing file as a stream, with `access` and `sharing` for
 // CreateFileW and the matching descriptor flags and stream mode.
 std::FILE* open_existing(const std::wstring& name, DWORD access, DWORD sharing, int flags, const char* mode) {
-  if (name.empty()) return nullptr;
+  if (name.empty()) {
+    errno = ENOENT;
+    return nullptr;
+  }
   // In the long form, a name past MAX_PATH characters opens too.
   const HANDLE handle =
       CreateFileW(long_path(name).c_str(), access, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = errno_of(GetLastError());
+    return nullptr;
+  }
   const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), flags | _O_BINARY);
   if (fd == -1) {
     CloseHandle(handle);
