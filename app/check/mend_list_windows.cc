@@ -16,7 +16,7 @@
 namespace {
 
 // The list's name: its part of the wide argument that holds it.
-std::wstring list_path(const check_options& options, char* const argv[]) {
+std::wstring list_path(const check_options& options, const char* const argv[]) {
   // FILE as the user typed it: the argument that holds it, after what
   // comes before FILE there ("--list=", "-l"), which is ASCII.
   const char* const argument = argv[options.list_index];

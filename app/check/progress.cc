@@ -74,13 +74,13 @@ void show_progress_line(progress_state* state, const progress_terminal& terminal
   const std::int64_t now = now_ms();
   if (!terminal.shown || !progress_due(*state, now) || !progress_in_foreground()) return;
   const stop_held held;
-  char text[progress_text_size];
+  char text[progress_text_size] = {};
   write_to_terminal(text, progress_update(state, counts, now, text));
 }
 
 void clear_progress_line(progress_state* state, const progress_terminal& terminal) {
   const stop_held held;
-  char text[progress_text_size];
+  char text[progress_text_size] = {};
   const std::size_t size = progress_clear(state, text);
   if (size > 0 && (terminal.shares_report || progress_in_foreground())) write_to_terminal(text, size);
 }

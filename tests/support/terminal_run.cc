@@ -20,25 +20,26 @@ terminal_run run_on_terminal(launch how, int hold_ms, const at_quiet_moment& at_
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms));
 
-  int* const fds[3] = {&child.terminal, &child.out, &child.err};
+  int* const descriptors[3] = {&child.terminal, &child.out, &child.err};
   std::string* const into[3] = {&ran.terminal, &ran.out, &ran.err};
   bool ended = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!ended && std::chrono::steady_clock::now() < deadline) {
     pollfd polled[3];
-    for (int i = 0; i < 3; ++i) polled[i] = {*fds[i], POLLIN, 0};  // poll passes over a negative one
+    for (int i = 0; i < 3; ++i) polled[i] = {*descriptors[i], POLLIN, 0};  // poll passes over a negative one
     bool got = false;
     if (poll(polled, 3, 200) > 0) {
       for (int i = 0; i < 3; ++i) {
         if (polled[i].revents == 0) continue;
         char chunk[4096];
-        const ssize_t n = read(*fds[i], chunk, sizeof chunk);
+        const ssize_t n = read(*descriptors[i], chunk, sizeof chunk);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) {
           // At its end: a terminal's master side reads EIO once the last
           // process on it has gone.
-          close(*fds[i]);
-          *fds[i] = -1;
+          int& fd = *descriptors[i];
+          close(fd);
+          fd = -1;
           continue;
         }
         into[i]->append(chunk, static_cast<std::size_t>(n));
@@ -54,7 +55,7 @@ terminal_run run_on_terminal(launch how, int hold_ms, const at_quiet_moment& at_
     kill(child.pid, SIGKILL);
   }
   // Wine's own processes may keep the terminal open: it is read no further.
-  for (int* fd : fds) {
+  for (int* fd : descriptors) {
     if (*fd >= 0) close(*fd);
     *fd = -1;
   }
