@@ -19,6 +19,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -321,7 +322,13 @@ TEST_F(surroundings, a_signal_never_falls_between_the_two_steps_of_a_swap) {
     launch how = program({"a.ogg"});
     // The first write fault is in the first memory page, the second in the
     // next one.
-    how.environment = {preload, "BRENDLUM_AT_SWAP=2:" + action + ":a.ogg"};
+    // Under AddressSanitizer (.ci/sanitize), its own handlers would take a
+    // sent SIGSEGV, SIGFPE or SIGBUS before the program could hold it; a
+    // program built without it reads nothing of this.
+    const char* const asan = std::getenv("ASAN_OPTIONS");
+    how.environment = {preload, "BRENDLUM_AT_SWAP=2:" + action + ":a.ogg",
+                       std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                           ":handle_segv=0:handle_sigfpe=0:handle_sigbus=0:handle_sigill=0"};
     EXPECT_EQ(run(how).status, 128 + signal);
     close(holder);
     const std::string mended = signal == SIGKILL ? first + across_wrong + after_wrong : first + across + after;
