@@ -137,8 +137,10 @@ inline std::string without_reasons(const std::string& looked) {
     end = end == std::string::npos ? looked.size() : end + 1;
     std::string line = looked.substr(from, end - from);
     from = end;
-    if (const std::size_t at = line.find(right_is); at != std::string::npos && line.compare(0, 9, "... Page ") == 0)
-      line.replace(at + right_is.size() + 8, std::string::npos, "\n");
+    if (const std::size_t at = line.find(right_is); at != std::string::npos && line.compare(0, 9, "... Page ") == 0) {
+      line.resize(at + right_is.size() + 8);
+      line += '\n';
+    }
     out += line;
   }
   return out;
