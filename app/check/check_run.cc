@@ -131,12 +131,10 @@ void after_file(check_state* state) {
   show_progress_line(&state->progress, state->terminal, state->done);
 }
 
-int status_of(const walk_result& walk) {
-  if (walk.end == walk_end::read_error) return cannot_read;
-  if (walk.pages_wrong > 0 || walk.pages_checked == 0 || walk.end != walk_end::end_of_file || walk.streams_cut > 0 ||
-      walk.tag_size > 0)
-    return found_wrong;
-  return all_right;
+// A file that could not be read wins over any other finding.
+int status_of(const file_findings& found) {
+  if (found.unreadable) return cannot_read;
+  return any_finding(found) ? found_wrong : all_right;
 }
 
 // Whether brendlum can make the file whole by its checksums: not a file
@@ -182,7 +180,8 @@ void check_file(check_state* state, std::FILE* file, const char* name, const std
     print_name_between(examining_before, name, examining_after);
   }
   const walk_result walk = walk_pages(file, state->quiet ? nullptr : stdout, walk_mode::look);
-  const bool found = any_finding(findings_of(walk));
+  const file_findings findings = findings_of(walk);
+  const bool found = any_finding(findings);
   if (state->quiet) {
     if (found) {
       before_report(state);
@@ -193,7 +192,7 @@ void check_file(check_state* state, std::FILE* file, const char* name, const std
     if (walk.pages_checked == 0 && walk.end == walk_end::not_a_page) print_report(stdout, no_ogg_page_text);
     print_closing_line(name, walk);
   }
-  state->status = std::max(state->status, status_of(walk));
+  state->status = std::max(state->status, status_of(findings));
   count_file(&state->counts, walk);
   ++state->done.files;
   state->done.bytes += walk.bytes_read;
