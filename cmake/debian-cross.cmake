@@ -9,9 +9,9 @@
 #   qemu-<arch>-static -L /usr/<triplet> PROGRAM ...
 # and the tests start the program under test the same way.
 #
-# GoogleTest is not in /usr/<triplet>: build it from /usr/src/googletest with
-# the same toolchain file, install it into a prefix, and pass GTest_DIR (see
-# .ci/cross).
+# GoogleTest is not in /usr/<triplet>: pass
+# -DBRENDLUM_GOOGLETEST_DIR=/usr/src/googletest/googletest to build it from its
+# sources with the tests (see .ci/cross).
 
 set(CMAKE_SYSTEM_NAME Linux)
 

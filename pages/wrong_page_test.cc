@@ -38,7 +38,7 @@ wrong_page explain(const bytes& changed, std::uint32_t stored, bool serial_confi
 std::vector<bytes> sample_pages() {
   std::vector<bytes> pages;
   for (const char* name : {"vorbis.ogg", "opus.opus", "flac.oga", "speex.spx"}) {
-    const bytes file = read_file(std::string(BRENDLUM_TEST_DATA) + "/" + name);
+    const bytes file = read_test_data(name);
     for (const page_span& p : whole_pages(file)) pages.push_back(file.substr(p.start, p.size));
   }
   for (const std::size_t size : {27u, 28u, 300u, 65307u}) {

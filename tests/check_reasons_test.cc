@@ -21,7 +21,7 @@
 
 namespace {
 
-std::string encoded(const char* name) { return read_file(std::string(BRENDLUM_TEST_DATA) + "/" + name); }
+std::string encoded(const char* name) { return read_test_data(name); }
 
 void put_le32(std::string& file, std::size_t at, std::uint32_t value) {
   for (std::size_t i = 0; i < 4; ++i) file[at + i] = static_cast<char>(value >> (8 * i));

@@ -19,7 +19,7 @@ namespace {
 TEST(real_files, spoilt_checksums_are_restored_to_the_encoders_bytes) {
   const std::string dir = make_temp_dir();
   for (const char* name : {"vorbis.ogg", "opus.opus", "flac.oga", "speex.spx", "multiplexed.ogg", "chained.ogg"}) {
-    const std::string original = read_file(std::string(BRENDLUM_TEST_DATA) + "/" + name);
+    const std::string original = read_test_data(name);
     const std::vector<page_span> pages = whole_pages(original);
     ASSERT_GE(pages.size(), 5u) << name;
 
@@ -82,7 +82,7 @@ TEST(real_files, each_wrong_page_says_whether_it_holds_headers_or_audio) {
   };
   const std::string dir = make_temp_dir();
   for (const auto& c : cases) {
-    const std::string original = read_file(std::string(BRENDLUM_TEST_DATA) + "/" + c.name);
+    const std::string original = read_test_data(c.name);
     const std::vector<page_span> pages = whole_pages(original);
     ASSERT_LT(c.page, pages.size()) << c.name;
     const page_span at = pages[c.page - 1];

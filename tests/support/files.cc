@@ -64,6 +64,13 @@ std::string read_file(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::string read_test_data(const char* name) {
+  std::string path = BRENDLUM_TEST_DATA;
+  path += '/';
+  path += name;
+  return read_file(path);
+}
+
 namespace {
 
 // A stream for a walk's report, read back afterwards.

@@ -12,6 +12,8 @@ std::string make_temp_dir();
 
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
+// The bytes of one of the encoders' files in tests/data.
+std::string read_test_data(const char* name);
 
 // What a walk prints for the file at `path`, run with `walk` on the file
 // opened for reading and writing.
