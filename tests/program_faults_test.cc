@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,31 @@
 #include "tmpfs_mount.h"
 
 namespace {
+
+// Fills the file system that holds `dir` to its last byte. ext4 sets more
+// blocks aside for a file being written than it ends up using (for its
+// extent tree), and frees the rest once the data is on the disk, whenever
+// the kernel gets round to that: on a busy machine, after the program has
+// started. So the filler is written, synced and written again until nothing
+// more goes in.
+::testing::AssertionResult fill_up(const std::string& dir) {
+  const int filler = open((dir + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (filler < 0) return ::testing::AssertionFailure() << "cannot make a filler: " << std::strerror(errno);
+  const std::string chunk(4096, 'x');
+  for (;;) {
+    off_t added = 0;
+    for (ssize_t n; (n = write(filler, chunk.data(), chunk.size())) > 0;) added += n;
+    for (ssize_t n; (n = write(filler, "x", 1)) > 0;) added += n;
+    if (errno != ENOSPC || fsync(filler) != 0) {
+      const int error = errno;
+      close(filler);
+      return ::testing::AssertionFailure() << "filling up: " << std::strerror(error);
+    }
+    if (added == 0) break;
+  }
+  close(filler);
+  return ::testing::AssertionSuccess();
+}
 
 struct program_faults : with_next_file {
   void SetUp() override {
@@ -110,14 +136,7 @@ TEST_F(program_faults, a_correction_on_a_full_file_system_fails) {
     ASSERT_EQ(pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
     ASSERT_EQ(ftruncate(fd, static_cast<off_t>(last_at + 27)), 0);
     close(fd);
-    // Fill the file system to its last block.
-    const int filler = open((full.path + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(filler, 0);
-    const std::string chunk(block, 'x');
-    while (write(filler, chunk.data(), chunk.size()) > 0) {
-    }
-    ASSERT_EQ(errno, ENOSPC);
-    close(filler);
+    ASSERT_TRUE(fill_up(full.path));
   }
   const std::string before = read_file(path);
   ASSERT_EQ(before.size(), last_at + 27);
@@ -170,14 +189,7 @@ TEST_F(program_faults, a_checksum_half_in_a_hole_of_a_full_file_system_stays_who
     ASSERT_EQ(ftruncate(fd, static_cast<off_t>(a.size() + last.size())), 0);
     ASSERT_EQ(fsync(fd), 0);
     close(fd);
-    const int filler = open((full.path + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(filler, 0);
-    const std::string chunk(4096, 'x');
-    while (write(filler, chunk.data(), chunk.size()) > 0) {
-    }
-    while (write(filler, "x", 1) > 0) {
-    }
-    close(filler);
+    ASSERT_TRUE(fill_up(full.path));
   }
   for (const bool held_open : {false, true}) {
     SCOPED_TRACE(held_open ? "held open by another program" : "nobody else has it open");
