@@ -40,7 +40,7 @@ const std::string in_use = "Datei wird von einem anderen Programm benutzt! Rest 
 const std::string replaced =
     "Datei wurde waehrend der Untersuchung ersetzt! Die Korrekturen oben gingen an die alte Datei.\n";
 
-const std::string preload = std::string("LD_PRELOAD=") + BRENDLUM_FAULT_PRELOAD;
+const std::string preload = "LD_PRELOAD=" + fault_library();
 
 // Waits until the program's pipe is full: it cannot go on before the test
 // reads.

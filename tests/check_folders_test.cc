@@ -39,7 +39,7 @@
 
 namespace {
 
-const std::string preload = std::string("LD_PRELOAD=") + BRENDLUM_FAULT_PRELOAD;
+const std::string preload = "LD_PRELOAD=" + fault_library();
 
 bool windows_checker() { return starts_windows_program(checker_command()); }
 

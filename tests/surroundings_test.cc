@@ -45,7 +45,7 @@ std::string not_saved(int error) {
          ")! Korrekturen dieser Datei vielleicht nicht gespeichert.\n";
 }
 
-const std::string preload = std::string("LD_PRELOAD=") + BRENDLUM_FAULT_PRELOAD;
+const std::string preload = "LD_PRELOAD=" + fault_library();
 
 struct surroundings : with_next_file {
   // a.ogg: wrong, right, wrong, wrong and right pages, then enough small

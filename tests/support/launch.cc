@@ -37,15 +37,27 @@ bool names_another(const char* variable) {
   return command != nullptr && *command != '\0';
 }
 
-// The command named in the environment variable `variable`, or `built`
-// behind the emulator.
-std::vector<std::string> command_of(const char* variable, const char* built) {
+// What the environment variable `variable` names, or else `here`.
+const char* named_or(const char* variable, const char* here) {
+  const char* named = std::getenv(variable);
+  return named != nullptr && *named != '\0' ? named : here;
+}
+
+const char* emulator() {
+  return named_or("BRENDLUM_BUILT_PROGRAM", nullptr) != nullptr ? named_or("BRENDLUM_BUILT_EMULATOR", "")
+                                                                : BRENDLUM_EMULATOR;
+}
+
+// The command named in the environment variable `variable`, or the program
+// built here (`built`, unless `built_variable` names another) behind the
+// emulator.
+std::vector<std::string> command_of(const char* variable, const char* built_variable, const char* built) {
   std::vector<std::string> words;
   if (names_another(variable)) {
     append_words(words, std::getenv(variable));
   } else {
-    append_words(words, BRENDLUM_EMULATOR);
-    words.emplace_back(built);
+    append_words(words, emulator());
+    words.emplace_back(named_or(built_variable, built));
   }
   return words;
 }
@@ -295,9 +307,13 @@ launch brendlum_check(std::vector<std::string> args, std::string dir) {
   return how;
 }
 
-std::vector<std::string> program_command() { return command_of("BRENDLUM_UNDER_TEST", BRENDLUM_EXE); }
+std::vector<std::string> program_command() {
+  return command_of("BRENDLUM_UNDER_TEST", "BRENDLUM_BUILT_PROGRAM", BRENDLUM_EXE);
+}
 
-std::vector<std::string> checker_command() { return command_of("BRENDLUM_CHECK_UNDER_TEST", BRENDLUM_CHECK_EXE); }
+std::vector<std::string> checker_command() {
+  return command_of("BRENDLUM_CHECK_UNDER_TEST", "BRENDLUM_BUILT_CHECKER", BRENDLUM_CHECK_EXE);
+}
 
 bool program_is_built_here() { return !names_another("BRENDLUM_UNDER_TEST"); }
 
@@ -307,7 +323,9 @@ bool starts_windows_program(const std::vector<std::string>& command) {
   return !command.empty() && command.back().size() > 4 && command.back().ends_with(".exe");
 }
 
-bool runs_emulated() { return std::string(BRENDLUM_EMULATOR).find_first_not_of(' ') != std::string::npos; }
+bool runs_emulated() { return std::string(emulator()).find_first_not_of(' ') != std::string::npos; }
+
+std::string fault_library() { return named_or("BRENDLUM_BUILT_FAULT_LIBRARY", BRENDLUM_FAULT_PRELOAD); }
 
 std::string with_line_breaks(const std::string& text) {
   const char* style = std::getenv("BRENDLUM_LINE_BREAK");

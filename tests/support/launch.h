@@ -111,12 +111,20 @@ finished run(const launch& how);
 launch brendlum(std::vector<std::string> args, std::string dir);
 launch brendlum_check(std::vector<std::string> args, std::string dir);
 
+// The programs "built here" are those built beside the tests, or, where the
+// environment names them, those of a cross build that the tests started
+// from this build check as their own (.ci/cross):
+//   BRENDLUM_BUILT_PROGRAM, BRENDLUM_BUILT_CHECKER   brendlum, brendlum-check
+//   BRENDLUM_BUILT_FAULT_LIBRARY                     its fault_preload library
+//   BRENDLUM_BUILT_EMULATOR                          what runs them, such as
+//                                                    "qemu-aarch64-static -L
+//                                                    /usr/aarch64-linux-gnu"
+//
 // The words that start the program under test: the command named by
 // BRENDLUM_UNDER_TEST (words separated by spaces, such as
-// "wine /path/to/brendlum.exe"), or the program built beside the tests,
-// behind the emulator that runs it when it was cross-built for another
-// architecture (BRENDLUM_EMULATOR, such as "qemu-aarch64-static -L
-// /usr/aarch64-linux-gnu"; empty otherwise).
+// "wine /path/to/brendlum.exe"), or the program built here, behind the
+// emulator that runs it when it was cross-built for another architecture
+// (BRENDLUM_EMULATOR, as the cross build was configured; empty otherwise).
 std::vector<std::string> program_command();
 // The words that start brendlum-check, in the same way
 // (BRENDLUM_CHECK_UNDER_TEST).
@@ -131,6 +139,9 @@ bool starts_windows_program(const std::vector<std::string>& command);
 // True when the programs built here run through an emulator (qemu-user, for
 // a cross build).
 bool runs_emulated();
+// The library that, put in front of a program built here with LD_PRELOAD,
+// makes the system fail it at chosen moments (support/fault_preload.cc).
+std::string fault_library();
 
 // The programs built here, and every command while both are, run in the
 // locale "C" (or launch::locale), whatever the tests run in; a command named
