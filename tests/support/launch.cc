@@ -44,8 +44,7 @@ const char* named_or(const char* variable, const char* here) {
 }
 
 const char* emulator() {
-  return named_or("BRENDLUM_BUILT_PROGRAM", nullptr) != nullptr ? named_or("BRENDLUM_BUILT_EMULATOR", "")
-                                                                : BRENDLUM_EMULATOR;
+  return names_another("BRENDLUM_BUILT_PROGRAM") ? named_or("BRENDLUM_BUILT_EMULATOR", "") : BRENDLUM_EMULATOR;
 }
 
 // The command named in the environment variable `variable`, or the program
