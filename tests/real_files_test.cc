@@ -36,7 +36,7 @@ TEST(real_files, spoilt_checksums_are_restored_to_the_encoders_bytes) {
     EXPECT_TRUE(read_file(dir + "/" + name) == spoilt) << name << " was changed by the check";
 
     const finished mended = run(brendlum({name}, dir));
-    EXPECT_EQ(mended.status, 0);
+    EXPECT_EQ(mended.status, 0) << name << ": " << mended.err;
     const std::string& first = mended.out;
     // The same walk: brendlum's lines after its banner, as the check words them.
     const std::size_t walk_at = first.find(with_line_breaks(examining(name)));
