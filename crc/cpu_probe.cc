@@ -12,7 +12,7 @@ struct cpuid_regs {
 
 cpuid_regs cpuid(unsigned leaf, unsigned subleaf) {
   cpuid_regs r{0, 0, 0, 0};
-  if (static_cast<unsigned>(__get_cpuid_max(0, nullptr)) >= leaf) __cpuid_count(leaf, subleaf, r.a, r.b, r.c, r.d);
+  if (__get_cpuid_max(0, nullptr) >= leaf) __cpuid_count(leaf, subleaf, r.a, r.b, r.c, r.d);
   return r;
 }
 

@@ -71,8 +71,8 @@ bool handled_by_the_build(int signal) {
 // Raised, as another process would send them (si_code <= 0): those that dump
 // core and the faults' signals too.
 TEST(held_signals, an_ending_signal_takes_effect_right_after_the_stores) {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, static_cast<int>(SIGRTMIN) + 2, SIGABRT, SIGSYS,
-                           SIGTRAP, SIGXCPU, SIGSEGV, SIGFPE, SIGILL}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGRTMIN + 2, SIGABRT, SIGSYS, SIGTRAP, SIGXCPU,
+                           SIGSEGV, SIGFPE, SIGILL}) {
     SCOPED_TRACE(signal);
     if (handled_by_the_build(signal)) continue;
     const outcome o = hold_and_send(signal, false);

@@ -113,7 +113,7 @@ struct another_program : with_next_file {
   // Runs the program on a.ogg and next.ogg, acts as `act` says once the
   // program waits on its reader, and returns its report.
   template <typename Act>
-  std::string run_and(Act act, int* status, launch how) {
+  std::string run_and(const Act& act, int* status, launch how) {
     how.out = to::pipe;
     running child = start(how);
     EXPECT_GT(child.pid, 0);
@@ -124,7 +124,7 @@ struct another_program : with_next_file {
     return end.out;
   }
   template <typename Act>
-  std::string run_and(Act act, int* status) {
+  std::string run_and(const Act& act, int* status) {
     return run_and(act, status, program());
   }
 
@@ -264,7 +264,7 @@ TEST_F(another_program, stray_break_signals_before_any_lease_change_nothing) {
   std::string many_right;
   for (std::size_t i = 0; i < count; ++i) many_right += small_right;
   write_file(dir + "/right.ogg", many_right);
-  for (const int signal : {SIGIO, static_cast<int>(SIGRTMIN), SIGBUS}) {
+  for (const int signal : {SIGIO, SIGRTMIN, SIGBUS}) {
     SCOPED_TRACE(signal);
     write_file(dir + "/a.ogg", file);
     put_next();

@@ -153,7 +153,7 @@ TEST_F(both_programs, a_file_the_user_may_not_write_is_checked_and_not_opened_to
     SCOPED_TRACE(std::string(name_of(c.who)) + " " + c.name);
     const file_state before = state_of(dir + "/" + c.name);
     run_then_next(c.who, {c.name}, c.out, c.status, prefix);
-    expect_unchanged(dir + "/" + c.name, before, !(c.others && c.who == program::check));
+    expect_unchanged(dir + "/" + c.name, before, !c.others || c.who != program::check);
   }
 }
 

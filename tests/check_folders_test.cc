@@ -645,7 +645,7 @@ TEST(check_folders, a_list_into_a_pipe_is_whole_names_whatever_comes) {
     running child = start(how);
     ASSERT_GT(child.pid, 0);
     // The handler runs (SIGTERM blocked meanwhile) and waits on the reader.
-    for (int tries = 0; tries < 10000 && !(pipe.queued() == 4000 && blocks(child, SIGTERM)); ++tries) usleep(1000);
+    for (int tries = 0; tries < 10000 && (pipe.queued() != 4000 || !blocks(child, SIGTERM)); ++tries) usleep(1000);
     ASSERT_EQ(pipe.queued(), 4000u);
     finished end;
     std::string list;

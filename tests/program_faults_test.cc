@@ -213,11 +213,14 @@ TEST_F(program_faults, a_checksum_half_in_a_hole_of_a_full_file_system_stays_who
 // report says so before the file's first correction, and mends it as
 // anywhere else.
 TEST_F(program_faults, on_a_fuse_file_system_the_report_says_what_is_not_seen) {
+  // A shell looks bindfs up and mounts with it, on the test's own folders.
+  // NOLINTNEXTLINE(bugprone-command-processor)
   if (system("command -v bindfs >/dev/null 2>&1") != 0) GTEST_SKIP() << "bindfs is not installed";
   const std::string below = dir + "/below";
   const std::string above = dir + "/above";
   ASSERT_EQ(mkdir(below.c_str(), 0755), 0);
   ASSERT_EQ(mkdir(above.c_str(), 0755), 0);
+  // NOLINTNEXTLINE(bugprone-command-processor)
   if (system(("bindfs '" + below + "' '" + above + "' 2>/dev/null").c_str()) != 0)
     GTEST_SKIP() << "cannot mount a FUSE file system here";
   struct unmount_at_end {

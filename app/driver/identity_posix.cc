@@ -35,7 +35,7 @@ file_identity identity_of_output(int fd) {
 
 file_identity identity_of_channel(int fd) {
   struct stat status {};
-  if (fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)))
+  if (fstat(fd, &status) != 0 || (!S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode) && !S_ISSOCK(status.st_mode)))
     return {false, 0, 0};
   return from(status);
 }

@@ -102,10 +102,13 @@ struct swap_watch {
 swap_watch watch;
 struct sigaction program_segv_action {};  // the program's own, before the watch's
 
+// The number that `text` starts with ("12:a.ogg" gives 12), 0 when none.
+int number_at(const char* text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
+
 // The signal of "sigN" in `action`, 0 when there is none.
 int signal_in(const std::string& action) {
   const std::size_t at = action.find("sig");
-  return at == std::string::npos ? 0 : std::atoi(action.c_str() + at + 3);
+  return at == std::string::npos ? 0 : number_at(action.c_str() + at + 3);
 }
 
 void act_on_file() {
@@ -165,7 +168,7 @@ int watch_mapping(int fd, int prot, int flags) {
   const char* second = first != nullptr ? std::strchr(first + 1, ':') : nullptr;
   const std::string path = path_of(fd);
   if (second == nullptr || !names(path, second + 1) || watch.fd >= 0) return prot;
-  watch.fault_to_act_at = std::atoi(setting);
+  watch.fault_to_act_at = number_at(setting);
   std::strncpy(watch.action, first + 1, std::min<std::size_t>(sizeof watch.action - 1, second - first - 1));
   watch.fd = open(path.c_str(), O_RDWR);
   if (const char* content = std::getenv("BRENDLUM_SWAP_CONTENT")) {
@@ -231,7 +234,7 @@ extern "C" ssize_t pread64(int fd, void* buffer, std::size_t size, off64_t offse
   const char* const colon = setting != nullptr ? std::strchr(setting, ':') : nullptr;
   if (!sent && colon != nullptr && names(path_of(fd), colon + 1)) {
     sent = true;
-    kill(getpid(), std::atoi(setting));
+    kill(getpid(), number_at(setting));
   }
   return real(fd, buffer, size, offset);
 }
@@ -265,7 +268,7 @@ extern "C" ssize_t pwrite64(int fd, const void* bytes, std::size_t size, off64_t
   const char* setting = std::getenv("BRENDLUM_TRUNCATE_AT_WRITE");
   const char* colon = setting != nullptr ? std::strchr(setting, ':') : nullptr;
   const std::string target = colon != nullptr ? path_of(fd) : std::string();
-  if (colon != nullptr && names(target, colon + 1) && ++writes == std::atoi(setting)) {
+  if (colon != nullptr && names(target, colon + 1) && ++writes == number_at(setting)) {
     const bool leased = fcntl(fd, F_GETLEASE) == F_WRLCK;
     truncator = fork();
     if (truncator == 0) _exit(truncate(target.c_str(), 0) == 0 ? 0 : 1);

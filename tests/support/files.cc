@@ -87,7 +87,7 @@ std::FILE* scratch_stream() {
 }
 
 std::string text_of(std::FILE* out) {
-  std::rewind(out);
+  std::fseek(out, 0, SEEK_SET);
   std::string text;
   char chunk[4096];
   for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, out)) > 0;) text.append(chunk, n);

@@ -31,7 +31,8 @@ ext4_mount::ext4_mount(std::string where, int megabytes) : path(std::move(where)
   const std::string make = "truncate -s " + std::to_string(megabytes) + "M '" + image +
                            "' && mkfs.ext4 -q -F -m 0 -b 4096 '" + image + "' >/dev/null 2>&1 && mount -o loop '" +
                            image + "' '" + path + "' 2>/dev/null";
-  mounted = std::system(make.c_str()) == 0;
+  // A shell runs the three tools, on the test's own folder.
+  mounted = std::system(make.c_str()) == 0;  // NOLINT(bugprone-command-processor)
   if (!mounted) why_not = "no mkfs.ext4, no loop device, or not root";
 }
 
