@@ -12,7 +12,9 @@ struct cpuid_regs {
 
 cpuid_regs cpuid(unsigned leaf, unsigned subleaf) {
   cpuid_regs r{0, 0, 0, 0};
-  if (__get_cpuid_max(0, nullptr) >= leaf) __cpuid_count(leaf, subleaf, r.a, r.b, r.c, r.d);
+  // (int in Clang 14's <cpuid.h>, unsigned in GCC's and later Clang's.)
+  const unsigned highest_leaf = __get_cpuid_max(0, nullptr);
+  if (highest_leaf >= leaf) __cpuid_count(leaf, subleaf, r.a, r.b, r.c, r.d);
   return r;
 }
 
