@@ -50,33 +50,20 @@ namespace {
 constexpr std::size_t block_size = std::size_t{256} * 1024;
 constexpr std::size_t text_size = std::size_t{64} * 1024;
 
-constexpr std::size_t length(const char* text) { return std::char_traits<char>::length(text); }
-
 // The most text one page adds: the warning before a file's first
-// correction, "... Page N: ", and its line or what ends the walk there.
+// correction, and the page's line or what ends the walk there.
 constexpr std::size_t longest_ending() {
   std::size_t longest = 0;
   for (const walk_end end : {walk_end::not_a_page, walk_end::partial_page, walk_end::read_error, walk_end::in_use})
-    longest = std::max(longest, length(ending_text(end)));
+    longest = std::max(longest, message_detail::length(ending_text(end)));
   return longest;
 }
-constexpr std::size_t page_number_size = length(page_before_number) + 10 + length(page_after_number);
-constexpr std::size_t failed_line_size = length(stored_before) + 8 + length(failed_between) + 8 + length(failed_after);
-constexpr std::size_t longest_hint = std::max({
-    length(checksum_bit_hint),
-    length(sequence_hint_before) + 10 + length(unharmed_after),
-    length(flags_hint_before) + 2 + length(unharmed_after),
-    length(serial_hint_before) + 8 + length(unharmed_after),
-    length(header_page_hint),
-    length(bit_hint_before) + 20 + length(bit_hint_between) + 1 + length(bit_hint_after),
-    length(data_page_hint),
-});
-constexpr std::size_t look_line_size = length(stored_before) + 8 + length(should_be_between) + 8 + longest_hint + 1;
 constexpr std::size_t most_per_page =
-    length(remote_text) + page_number_size + std::max({failed_line_size, look_line_size, longest_ending()});
-// The line of a stream without its last page, or of an ID3 tag.
-constexpr std::size_t most_per_finding =
-    std::max(length(stream_cut_before) + 8 + length(stream_cut_after), length(tag_before) + 20 + length(tag_after));
+    longest(remote_text) +
+    std::max({longest(page_right), longest(page_corrected), longest(page_failed),
+              longest_report(finding::checksum_bit, finding::unexplained), longest(page_begun) + longest_ending()});
+// The line of a finding beyond the pages' own, as at the end of a walk.
+constexpr std::size_t most_per_finding = longest_report(finding::id3_before);
 static_assert(most_per_finding < text_size / 2);
 static_assert(most_per_page < text_size / 2, "the text buffer holds a page's lines many times over");
 
@@ -189,34 +176,60 @@ void make_room(walk& w, std::size_t size) {
   if (static_cast<std::size_t>(buffers.text + text_size - w.line) < size) print_lines(w);
 }
 
+// A look notes a finding at `place`, and says it when it has a line of its
+// own: `values` are those of its line.
+void tell(walk& w, finding kind, const finding_place& place, std::initializer_list<message_value> values) {
+  note_finding(&w.result.found, kind, place);
+  const message& line = row_of(kind).report;
+  if (line.text == nullptr) return;
+  make_room(w, most_per_finding);
+  w.line = put_message(w.line, line, values);
+}
+
 // A look that reached the end of the file after whole pages: a line for each
 // stream whose last page never came.
 void tell_streams_cut(walk& w) {
+  const finding_place end_of_file{w.page_number, static_cast<std::uint64_t>(current_offset(w.pages)), 0};
   for (std::size_t i = 0; i < w.streams.count; ++i) {
-    make_room(w, most_per_finding);
-    w.line = put(put_hex8(put(w.line, stream_cut_before), w.streams.serial[i]), stream_cut_after);
+    finding_place place = end_of_file;
+    place.value = w.streams.serial[i];
+    tell(w, finding::stream_cut, place, {place.value});
   }
-  w.result.streams_cut = w.streams.count;
-  if (w.streams.count > 0) w.result.first_stream_cut = w.streams.serial[0];
+}
+
+// What a look finds in how its walk ends, after `checked` whole pages.
+finding ending_finding(walk_end end, std::uint64_t checked) {
+  switch (end) {
+    case walk_end::end_of_file:
+      return finding::no_page;
+    case walk_end::not_a_page:
+      return checked == 0 ? finding::not_ogg : finding::not_a_page;
+    case walk_end::partial_page:
+      return finding::partial_page;
+    case walk_end::read_error:
+    case walk_end::in_use:
+      break;
+  }
+  return finding::read_error;
 }
 
 // The walk ends: with `end` after the page's number when the page has begun
 // (five bytes of it are in hand), else alone.
 walk_result finish(walk& w, walk_end end, bool page_begun) {
   if (end != walk_end::end_of_file) {
-    if (page_begun) w.line = put_page_number(w.line, w.page_number);
-    w.line = put(w.line, ending_text(end));
-  } else if (w.mode == walk_mode::look) {
-    tell_streams_cut(w);
+    if (page_begun) w.line = put_message(w.line, ::page_begun, {w.page_number});
+    w.line = put_message(w.line, ending_message(end), {});
+  }
+  if (w.mode == walk_mode::look) {
+    if (end == walk_end::end_of_file) tell_streams_cut(w);
+    if (end != walk_end::end_of_file || w.result.pages_checked == 0)
+      tell(w, ending_finding(end, w.result.pages_checked),
+           {w.page_number, static_cast<std::uint64_t>(current_offset(w.pages)), 0}, {});
   }
   print_lines(w);
   w.result.end = end;
   w.result.bytes_read = static_cast<std::uint64_t>(w.pages.offset) + w.pages.end;
   return w.result;
-}
-
-char* put_checksums(char* at, std::uint32_t stored, const char* between, std::uint32_t computed) {
-  return put_hex8(put(put_hex8(put(at, stored_before), stored), between), computed);
 }
 
 // The size of the whole page at `page`, of which `available` bytes are in
@@ -306,28 +319,6 @@ void confirm_serials(walk& w, std::size_t count) {
   pages_left_hand(&w.guesses);
 }
 
-// Why a wrong page, the page at `page_offset` in the file, is wrong.
-char* put_why(char* at, const wrong_page& why, std::int64_t page_offset) {
-  switch (why.cause) {
-    case wrong_page_cause::checksum_bit:
-      return put(at, checksum_bit_hint);
-    case wrong_page_cause::sequence_number:
-      return put(put_number(put(at, sequence_hint_before), why.old_value), unharmed_after);
-    case wrong_page_cause::header_flags:
-      return put(put_hex8(put(at, flags_hint_before), why.old_value, 2), unharmed_after);
-    case wrong_page_cause::serial_number:
-      return put(put_hex8(put(at, serial_hint_before), why.old_value), unharmed_after);
-    case wrong_page_cause::stream_headers:
-      return put(at, header_page_hint);
-    case wrong_page_cause::bit_flipped:
-      at = put_number(put(at, bit_hint_before), static_cast<std::uint64_t>(page_offset) + why.byte);
-      return put(put_number(put(at, bit_hint_between), static_cast<std::uint32_t>(why.bit)), bit_hint_after);
-    case wrong_page_cause::unexplained:
-      break;
-  }
-  return put(at, data_page_hint);
-}
-
 // A look: a line for each wrong page among the `count` checked, with why it
 // is wrong, and every page's stream noted.
 void report_looked(walk& w, std::size_t count) {
@@ -341,10 +332,15 @@ void report_looked(walk& w, std::size_t count) {
     ++w.result.pages_wrong;
     const wrong_page why =
         explain_wrong_page(bytes, page.size, page.stored, page.computed, buffers.serial_confirmed[i]);
-    if (safe_to_correct(why.cause)) ++w.result.pages_safe;
-    const std::int64_t page_offset = current_offset(w.pages) + (bytes - current(w.pages));
-    w.line = put_checksums(put_page_number(w.line, w.page_number), page.stored, should_be_between, page.computed);
-    w.line = put(put_why(w.line, why, page_offset), "\n");
+    const auto page_offset = static_cast<std::uint64_t>(current_offset(w.pages) + (bytes - current(w.pages)));
+    const finding_place place{w.page_number, page_offset, page.stored};
+    note_finding(&w.result.found, finding::wrong_page, place);
+    note_finding(&w.result.found, why.cause, place);
+    // The reason's own values follow the page's: the old value of a field,
+    // or a flipped bit's byte in the file and the bit.
+    const std::uint64_t value = why.cause == finding::bit_flipped ? page_offset + why.byte : why.old_value;
+    w.line = put_message(w.line, row_of(why.cause).report,
+                         {w.page_number, page.stored, page.computed, value, static_cast<std::uint64_t>(why.bit)});
   }
 }
 
@@ -356,24 +352,20 @@ void report_mended(walk& w, const mended& done) {
     const checked_page& page = buffers.checked[i];
     ++w.result.pages_checked;
     if (!is_wrong(page)) {
-      w.line = put(put_hex8(put(put_page_number(w.line, w.page_number), stored_before), page.stored), right_after);
+      w.line = put_message(w.line, page_right, {w.page_number, page.stored});
       continue;
     }
     ++w.result.pages_wrong;
-    if (write == 0 && done.warn) w.line = put(w.line, remote_text);
+    if (write == 0 && done.warn) w.line = put_message(w.line, remote_text, {});
     const file_outcome outcome = buffers.writes[write++].outcome;
-    w.line = put_page_number(w.line, w.page_number);
-    if (outcome == file_outcome::done) {
-      w.line = put(put_checksums(w.line, page.stored, corrected_between, page.computed), "\n");
-    } else {
-      w.line = put(put_checksums(w.line, page.stored, failed_between, page.computed), failed_after);
-    }
+    w.line = put_message(w.line, outcome == file_outcome::done ? page_corrected : page_failed,
+                         {w.page_number, page.stored, page.computed});
   }
   if (done.end) {
     // The page where the walk ends was checked, and found wrong.
     ++w.result.pages_checked;
     ++w.result.pages_wrong;
-    if (write == 0 && done.warn) w.line = put(w.line, remote_text);
+    if (write == 0 && done.warn) w.line = put_message(w.line, remote_text, {});
   }
 }
 
@@ -393,8 +385,7 @@ void pass_over_leading_tag(walk& w) {
     skip_to(&w.pages, 0);
     return;
   }
-  w.result.tag_size = size;
-  w.line = put(put_number(put(w.line, tag_before), size), tag_after);
+  tell(w, finding::id3_before, {0, 0, size}, {size});
 }
 
 }  // namespace

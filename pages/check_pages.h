@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "findings.h"
 #include "walk_end.h"
 
 // The mending walk, brendlum's: walks the Ogg pages of `file` from its first
@@ -30,9 +31,9 @@ enum class walk_mode {
   mend,  // check_pages: a line for every page, and every wrong checksum mended
   look,  // a line only for each wrong page, with the checksum it should carry
          // and why it is wrong, as far as the checksum tells (wrong_page.h):
-         // "... Page N: chksum=XXXXXXXX falsch, richtig waere YYYYYYYY; ...";
-         // a line for each stream that stops without its last page, and one
-         // for an ID3 tag before the first page, which the walk passes over.
+         // "... Page N: chksum=XXXXXXXX falsch, richtig waere YYYYYYYY; ...",
+         // and a line for each other finding that has one (findings.h); it
+         // passes over an ID3 tag before the first page.
          // The file is never written nor taken (file_guard.h), so it may be
          // open for reading only.
 };
@@ -43,14 +44,9 @@ struct walk_result {
   walk_end end;
   bool wrote;                // a correction was written
   std::uint64_t bytes_read;  // from the file
-  // A look's findings beyond the checksums: of the wrong pages, those safe
-  // to correct (wrong_page.h); the streams that stop without their last page
-  // in a file that ends after whole pages; the size of an ID3 tag before the
-  // first page, or 0.
-  std::uint64_t pages_safe;
-  std::uint64_t streams_cut;
-  std::uint32_t first_stream_cut;  // the serial number of the first of them
-  std::uint64_t tag_size;
+  // What a look found (findings.h): each wrong page by its reason and as a
+  // wrong page, and all else; a mending walk finds nothing.
+  file_findings found;
 };
 
 // The walk of check_pages, in either mode, on the same pages and with the

@@ -142,3 +142,12 @@ void mute_report(const std::FILE* out) {
 }
 
 bool report_muted(const std::FILE* out) { return (out == stdout && output.muted) || (out == stderr && stderr_muted); }
+
+void print_message(std::FILE* out, const message& m, std::initializer_list<message_value> values) {
+  struct report_sink {
+    std::FILE* out;
+    void text(const char* bytes, std::size_t size) const { print_report(out, bytes, size); }
+    void name(const char* bytes) const { print_name(out, bytes); }
+  } sink{out};
+  format_message(sink, m, values);
+}

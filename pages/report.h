@@ -3,6 +3,9 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <initializer_list>
+
+#include "message.h"
 
 // The report is what the program prints: its banner, a line for each file and
 // page. The repairs are the job and the report is a courtesy, so a report that
@@ -18,6 +21,10 @@ void print_report(std::FILE* out, const char* text);
 
 // Writes a name as the bytes it is, whatever report_in_utf8 says.
 void print_name(std::FILE* out, const char* name);
+
+// Writes message `m` with `values` (message.h): its text and values as
+// print_report does, a name as print_name does.
+void print_message(std::FILE* out, const message& m, std::initializer_list<message_value> values);
 
 // From then on print_report writes each byte of its texts beyond ASCII ("ö"
 // 0xF6, "ü" 0xFC) as the two bytes of UTF-8, for a user whose terminal

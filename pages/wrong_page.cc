@@ -41,29 +41,29 @@ std::uint32_t serial_before(const unsigned char* page, std::size_t size, std::ui
 wrong_page explain_wrong_page(const unsigned char* page, std::size_t size, std::uint32_t stored, std::uint32_t computed,
                               bool serial_confirmed) {
   const std::uint32_t difference = stored ^ computed;
-  if (std::popcount(difference) == 1) return {wrong_page_cause::checksum_bit, 0, 0, 0};
+  if (std::popcount(difference) == 1) return {finding::checksum_bit, 0, 0, 0};
 
   const std::uint32_t sequence_change = change_of_four_at(page_sequence_offset, size, difference);
   const std::uint32_t sequence = load_le32(page + page_sequence_offset);
   const std::uint32_t old_sequence = le32_before(page + page_sequence_offset, sequence_change);
   // Within 1,024 either way, counted round the 32 bits.
   const std::uint32_t step = old_sequence - sequence;
-  if (std::min(step, 0u - step) <= most_sequence_step) return {wrong_page_cause::sequence_number, old_sequence, 0, 0};
+  if (std::min(step, 0u - step) <= most_sequence_step) return {finding::sequence_number, old_sequence, 0, 0};
 
   // The flags lie 13 bytes before the sequence number (and are one byte
   // long, so their change must fit in one).
   const std::uint32_t flags_change = crc_divide_by_x_power(sequence_change, 8 * 16);
   if ((flags_change & ~defined_flags) == 0)
-    return {wrong_page_cause::header_flags, page[page_flags_offset] ^ flags_change, 0, 0};
+    return {finding::header_flags, page[page_flags_offset] ^ flags_change, 0, 0};
 
-  if (serial_confirmed) return {wrong_page_cause::serial_number, serial_before(page, size, stored, computed), 0, 0};
-  if (holds_headers_only(page)) return {wrong_page_cause::stream_headers, 0, 0, 0};
+  if (serial_confirmed) return {finding::serial_number, serial_before(page, size, stored, computed), 0, 0};
+  if (holds_headers_only(page)) return {finding::stream_headers, 0, 0, 0};
 
   const std::optional<std::uint32_t> k = crc_flipped_bit(difference, static_cast<std::uint32_t>(8 * size));
   if (k) {
     const auto byte = static_cast<std::uint32_t>(size - 1 - *k / 8);
     const bool in_checksum = byte >= page_crc_offset && byte < page_crc_offset + 4;
-    if (!in_checksum) return {wrong_page_cause::bit_flipped, 0, byte, static_cast<int>(*k % 8)};
+    if (!in_checksum) return {finding::bit_flipped, 0, byte, static_cast<int>(*k % 8)};
   }
-  return {wrong_page_cause::unexplained, 0, 0, 0};
+  return {finding::unexplained, 0, 0, 0};
 }

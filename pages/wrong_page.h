@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "findings.h"
+
 // Why a page's checksum is wrong, as far as the checksum itself can tell
 // (crc_algebra.h). The difference between the checksum a page carries and
 // the one its bytes give fixes, for each field of the page, the one change
@@ -16,28 +18,15 @@
 // 2,049 of 2^32 cases, flags in their three defined bits in 7, one bit of the
 // checksum in 32, the serial number of another wrong page of the stream in 1.
 
-enum class wrong_page_cause {
-  checksum_bit,     // the checksum carried differs from the right one in one bit
-  sequence_number,  // the page sequence number alone changed: `old_value` was it
-  header_flags,     // the header-type flags alone changed, in their defined bits: `old_value` were they
-  serial_number,    // the serial number alone changed, as on another wrong page of the stream: `old_value` was it
-  stream_headers,   // none of these, on a page of stream headers alone (granule position 0)
-  bit_flipped,      // one bit of the page flipped: bit `bit` of byte `byte` (from the page's start)
-  unexplained,      // audio or video, changed in a way the checksum does not tell
-};
-
+// The cause is one of the first kinds of findings.h, from checksum_bit to
+// unexplained; safe_to_correct() there tells the first five, which change
+// no content or hold stream headers only, where a tag editor writes.
 struct wrong_page {
-  wrong_page_cause cause;
-  std::uint32_t old_value;  // sequence_number, header_flags, serial_number
-  std::uint32_t byte;       // bit_flipped
+  finding cause;
+  std::uint32_t old_value;  // sequence_number, header_flags, serial_number: the field's value before
+  std::uint32_t byte;       // bit_flipped: the byte, from the page's start
   int bit;                  // bit_flipped: 0 the lowest
 };
-
-// The first four causes change no content: the page is safe to correct. So
-// is a page of stream headers, where a tag editor writes.
-constexpr bool safe_to_correct(wrong_page_cause cause) {
-  return cause != wrong_page_cause::bit_flipped && cause != wrong_page_cause::unexplained;
-}
 
 // Bytes 5, 14 to 17 and 18 to 21 of a page.
 inline constexpr int page_flags_offset = 5;

@@ -52,16 +52,14 @@ std::vector<bytes> sample_pages() {
 struct change_case {
   const char* name;
   std::function<void(bytes&)> change;  // made after the checksum, which stays
-  wrong_page_cause cause;
+  finding cause;
   std::function<std::uint32_t(const bytes& before)> old_value;  // for the fields
   bool serial_confirmed = false;
 };
 
 bool has_granule(const bytes& page) { return page.compare(page_granule_offset, 8, bytes(8, '\0')) != 0; }
 // Audio or video, or stream headers, as the page before the change held.
-wrong_page_cause content_cause(const bytes& page) {
-  return has_granule(page) ? wrong_page_cause::unexplained : wrong_page_cause::stream_headers;
-}
+finding content_cause(const bytes& page) { return has_granule(page) ? finding::unexplained : finding::stream_headers; }
 
 TEST(wrong_page, each_change_is_told_apart_on_every_page) {
   const auto sequence = [](std::int64_t step) {
@@ -77,17 +75,17 @@ TEST(wrong_page, each_change_is_told_apart_on_every_page) {
   const auto none = [](const bytes&) { return 0u; };
 
   const std::vector<change_case> cases = {
-      {"one bit of the checksum", [](bytes& p) { p[22] = static_cast<char>(p[22] ^ 0x10); },
-       wrong_page_cause::checksum_bit, none},
-      {"the checksum's top bit", [](bytes& p) { p[25] = static_cast<char>(p[25] ^ 0x80); },
-       wrong_page_cause::checksum_bit, none},
-      {"page renumbered by one", sequence(1), wrong_page_cause::sequence_number, old_sequence},
-      {"page renumbered back by one", sequence(-1), wrong_page_cause::sequence_number, old_sequence},
-      {"page renumbered by 1024", sequence(1024), wrong_page_cause::sequence_number, old_sequence},
-      {"page renumbered back by 1024", sequence(-1024), wrong_page_cause::sequence_number, old_sequence},
-      {"flags: the first page bit", flags(0x02), wrong_page_cause::header_flags, old_flags},
-      {"flags: all three defined bits", flags(0x07), wrong_page_cause::header_flags, old_flags},
-      {"serial changed, seen on another page", serial, wrong_page_cause::serial_number, old_serial, true},
+      {"one bit of the checksum", [](bytes& p) { p[22] = static_cast<char>(p[22] ^ 0x10); }, finding::checksum_bit,
+       none},
+      {"the checksum's top bit", [](bytes& p) { p[25] = static_cast<char>(p[25] ^ 0x80); }, finding::checksum_bit,
+       none},
+      {"page renumbered by one", sequence(1), finding::sequence_number, old_sequence},
+      {"page renumbered back by one", sequence(-1), finding::sequence_number, old_sequence},
+      {"page renumbered by 1024", sequence(1024), finding::sequence_number, old_sequence},
+      {"page renumbered back by 1024", sequence(-1024), finding::sequence_number, old_sequence},
+      {"flags: the first page bit", flags(0x02), finding::header_flags, old_flags},
+      {"flags: all three defined bits", flags(0x07), finding::header_flags, old_flags},
+      {"serial changed, seen on another page", serial, finding::serial_number, old_serial, true},
   };
   for (const bytes& page : sample_pages()) {
     for (const change_case& c : cases) {
@@ -139,10 +137,10 @@ TEST(wrong_page, a_flipped_bit_is_placed_in_its_byte) {
         changed[byte] = static_cast<char>(changed[byte] ^ (1 << bit));
         const wrong_page found = explain(changed, stored_crc(changed));
         if (!has_granule(changed)) {
-          EXPECT_EQ(found.cause, wrong_page_cause::stream_headers) << byte << "." << bit << ", page of " << page.size();
+          EXPECT_EQ(found.cause, finding::stream_headers) << byte << "." << bit << ", page of " << page.size();
           continue;
         }
-        ASSERT_EQ(found.cause, wrong_page_cause::bit_flipped) << byte << "." << bit << ", page of " << page.size();
+        ASSERT_EQ(found.cause, finding::bit_flipped) << byte << "." << bit << ", page of " << page.size();
         EXPECT_EQ(found.byte, byte);
         EXPECT_EQ(found.bit, bit);
         EXPECT_FALSE(safe_to_correct(found.cause));
@@ -175,7 +173,7 @@ TEST(wrong_page, a_million_random_damages_are_almost_never_called_safe) {
     }
     const wrong_page found =
         explain_wrong_page(data_of(changed), size, stored, page_checksum(data_of(changed), size), false);
-    if (found.cause == wrong_page_cause::bit_flipped) ++flipped;
+    if (found.cause == finding::bit_flipped) ++flipped;
     if (safe_to_correct(found.cause)) ++safe;
   }
   EXPECT_LE(safe, 4);

@@ -95,12 +95,8 @@ TEST_F(check, the_walks_cases_get_their_lines_and_status) {
     before.push_back(state_of(dir + "/" + name));
     names.push_back(name);
     const std::size_t checked = occurrences(c.expected, "chksum=");
-    std::string why;
-    if (checked == 0 && c.expected.empty()) why = no_page;
-    if (checked == 0 && c.expected == page_line(1, not_a_page)) why = no_ogg_page;
     const std::size_t wrong_pages = occurrences(c.expected, " corrected to ");
-    const std::string lines =
-        examining(name) + as_looked(c.expected, c.file) + why + closing(name, checked, wrong_pages);
+    const std::string lines = examining(name) + as_looked(c.expected, c.file) + closing(name, checked, wrong_pages);
     const finished alone = run(brendlum_check({name}, dir));
     EXPECT_EQ(alone.out, with_line_breaks(lines)) << c.name;
     EXPECT_EQ(alone.status, c.look_status) << c.name;
@@ -110,8 +106,9 @@ TEST_F(check, the_walks_cases_get_their_lines_and_status) {
     all_wrong_pages += wrong_pages;
     const bool ends_early =
         c.expected.find(partial_page) != std::string::npos || c.expected.find(not_a_page) != std::string::npos;
-    other.not_ogg += why.empty() ? 0 : 1;
-    other.unfinished += why.empty() && ends_early ? 1 : 0;
+    const bool no_page_at_all = checked == 0 && (c.expected.empty() || c.expected == page_line(1, not_a_page));
+    other.not_ogg += no_page_at_all ? 1 : 0;
+    other.unfinished += !no_page_at_all && ends_early ? 1 : 0;
     other.cut += streams_cut(c.file).empty() ? 0 : 1;
   }
   const finished all = run(brendlum_check(names, dir));

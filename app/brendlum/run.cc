@@ -70,14 +70,14 @@ void mend_named(mend_run* state, int index, const char* name) {
   errno = 0;
   file_ptr file = open_named(state->run, {index, name}, open_file);
   if (!file) {
-    print_name_between(cannot_open_before, name, cannot_open_after);
+    print_message(stdout, cannot_open, {name});
     if (errno == ENOMEM && !state->memory_told) {
       state->memory_told = true;
       say(state, out_of_memory_text);
     }
     return;
   }
-  print_name_between(examining_before, name, examining_after);
+  print_message(stdout, examining, {name});
   if (!check_pages(file.get(), stdout)) return;
   // A file saved under its name by another program while the walk was in it
   // (written anew and renamed over it, as editors do): the corrections went

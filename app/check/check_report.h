@@ -1,39 +1,36 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "check_pages.h"
+#include "findings.h"
 
-// What brendlum-check says of a file after its walk, and of the whole run:
-// the closing line, the line of -q, and the summary, which counts every kind
-// of finding apart, so that a run ending with status 1 or 2 always says why.
+// What brendlum-check says and does about a file after its walk, and about
+// the whole run, all from the findings' table (findings.h): the closing
+// line, the line of -q, the exit status, the list, and the summary, which
+// counts every kind of finding apart, so that a run ending with status 1 or
+// 2 always says why.
 
-// What a look found in one file.
-struct file_findings {
-  bool wrong;       // a page is wrong
-  bool unfinished;  // it ends inside a page, or holds something other than pages after some
-  bool not_ogg;     // no page at all: empty, shorter than five bytes, or no page at its start
-  bool cut;         // a stream stops without its last page
-  bool tagged;      // an ID3 tag stands before the first page
-  bool unreadable;  // a read failed
-};
-
-file_findings findings_of(const walk_result& walk);
+// The exit status a file's findings make: the highest of theirs, 0 for none.
+int status_of(const file_findings& found);
 bool any_finding(const file_findings& found);
+// Of the wrong pages, those whose reason makes them safe to correct.
+std::uint64_t pages_safe(const file_findings& found);
+
+// Whether the file goes on the list: a finding puts it there and none keeps
+// it off; with `only_stale`, neither one that is not safe to correct.
+bool to_be_listed(const file_findings& found, bool only_stale);
 
 // The counts of a run.
 struct run_counts {
   std::uint64_t files = 0;  // checked, also those that could not be opened or read
   std::uint64_t files_wrong = 0;
-  std::uint64_t unreadable = 0;  // files and folders
   std::uint64_t pages_wrong = 0;
   std::uint64_t pages_safe = 0;
-  std::uint64_t unfinished = 0;
-  std::uint64_t not_ogg = 0;
-  std::uint64_t cut = 0;
-  std::uint64_t tagged = 0;
-  std::uint64_t with_finding = 0;  // files with any finding
+  std::uint64_t with_finding = 0;                       // files with any finding
+  std::array<std::uint64_t, summary_parts> files_in{};  // by the summary's parts; unreadable counts folders too
 };
 
 void count_file(run_counts* counts, const walk_result& walk);

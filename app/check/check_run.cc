@@ -32,7 +32,6 @@
 namespace {
 
 constexpr int all_right = 0;
-constexpr int found_wrong = 1;
 constexpr int cannot_read = 2;
 
 // What one run holds from file to file.
@@ -131,28 +130,13 @@ void after_file(check_state* state) {
   show_progress_line(&state->progress, state->terminal, state->done);
 }
 
-// A file that could not be read wins over any other finding.
-int status_of(const file_findings& found) {
-  if (found.unreadable) return cannot_read;
-  return any_finding(found) ? found_wrong : all_right;
-}
-
-// Whether brendlum can make the file whole by its checksums: not a file
-// that lacks its last pages, nor one that begins with an ID3 tag, which
-// brendlum does not pass over. With --only-stale, only a file whose every
-// wrong page is safe to correct, and that ends after whole pages.
-bool to_be_listed(const check_state& state, const walk_result& walk) {
-  if (walk.pages_wrong == 0 || walk.streams_cut > 0 || walk.tag_size > 0) return false;
-  return !state.only_stale || (walk.pages_safe == walk.pages_wrong && walk.end == walk_end::end_of_file);
-}
-
 void cannot_open_file(check_state* state, const char* name, int error) {
   before_report(state);
   if (state->quiet) {
     print_quiet_unreadable(name, false, error);
   } else {
-    print_name_between(cannot_open_before, name, cannot_open_after);
-    print_report(stdout, "\n");
+    print_message(stdout, cannot_open, {name});
+    print_message(stdout, line_end, {});
   }
   state->status = cannot_read;
   ++state->done.files;
@@ -166,7 +150,7 @@ void cannot_read_folder(check_state* state, const char* name, int error) {
   if (state->quiet) {
     print_quiet_unreadable(name, true, error);
   } else {
-    print_name_between(cannot_read_folder_before, name, cannot_read_folder_after);
+    print_message(stdout, folder_unreadable, {name});
   }
   state->status = cannot_read;
   count_unreadable(&state->counts, true);
@@ -177,28 +161,25 @@ void cannot_read_folder(check_state* state, const char* name, int error) {
 void check_file(check_state* state, std::FILE* file, const char* name, const std::string& listed) {
   if (!state->quiet) {
     before_report(state);
-    print_name_between(examining_before, name, examining_after);
+    print_message(stdout, examining, {name});
   }
   const walk_result walk = walk_pages(file, state->quiet ? nullptr : stdout, walk_mode::look);
-  const file_findings findings = findings_of(walk);
-  const bool found = any_finding(findings);
+  const bool found = any_finding(walk.found);
   if (state->quiet) {
     if (found) {
       before_report(state);
       print_quiet_line(name, walk);
     }
   } else {
-    if (walk.pages_checked == 0 && walk.end == walk_end::end_of_file) print_report(stdout, no_page_text);
-    if (walk.pages_checked == 0 && walk.end == walk_end::not_a_page) print_report(stdout, no_ogg_page_text);
     print_closing_line(name, walk);
   }
-  state->status = std::max(state->status, status_of(findings));
+  state->status = std::max(state->status, status_of(walk.found));
   count_file(&state->counts, walk);
   ++state->done.files;
   state->done.bytes += walk.bytes_read;
   if (found) ++state->done.files_found;
   if (walk.pages_wrong > 0) ++state->done.files_wrong;
-  if (state->list.file && to_be_listed(*state, walk)) list_name(state, listed);
+  if (state->list.file && to_be_listed(walk.found, state->only_stale)) list_name(state, listed);
   after_file(state);
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "message.h"
+
 // brendlum-check's own words, byte for byte, in the German of brendlum's
 // messages (texts.h), with "ae", "oe", "ue" for the umlauts.
 
@@ -40,40 +42,23 @@ inline constexpr char option_without_list_format[] = "brendlum-check: Option \"%
 inline constexpr char short_usage_text[] =
     "Aufruf: brendlum-check [-q] [--list=LISTE [--only-stale]] [--] Datei-oder-Ordner ...  (mehr mit --help)\n";
 
-// A file's closing line: its name, then these around the two counts.
-inline constexpr char pages_checked_before[] = ": ";
-inline constexpr char one_page_checked[] = " Seite geprueft, ";
-inline constexpr char pages_checked[] = " Seiten geprueft, ";
-inline constexpr char pages_wrong_after[] = " falsch\n";
+// A file's closing line: its name, the pages checked and the wrong ones.
+inline constexpr message closing_line{"{1}: {2} {2|Seite|Seiten} geprueft, {3} falsch\n", "nuu"};
 
-// Before the closing line of a file in which the walk found no page.
-inline constexpr char no_page_text[] = "Keine Seite: die Datei ist leer oder kuerzer als 5 Bytes.\n";
-inline constexpr char no_ogg_page_text[] = "Keine Seite: die Datei beginnt nicht mit einer Ogg-Seite.\n";
+// A folder that cannot be read.
+inline constexpr message folder_unreadable{"Kann Ordner \"{1}\" nicht lesen!\n", "n"};
 
-// A folder's name is printed between these two.
-inline constexpr char cannot_read_folder_before[] = "Kann Ordner \"";
-inline constexpr char cannot_read_folder_after[] = "\" nicht lesen!\n";
-
-// The closing line of a run over more than one file: these around the
-// counts of files checked (also those that could not be read), files with
-// a wrong page, files and folders that could not be read, and wrong pages;
-// when there are any, safe_pages_before and the count of those safe to
-// correct follow; then, each when not 0, the counts of files with another
-// finding, before the line break.
-inline constexpr char summary_before[] = "\nZusammen: ";
-inline constexpr char one_file_checked[] = " Datei geprueft, ";
-inline constexpr char files_checked[] = " Dateien geprueft, ";
-inline constexpr char files_wrong_after[] = " mit falschen Seiten, ";
-inline constexpr char unreadable_after[] = " nicht lesbar, ";
-inline constexpr char one_wrong_page_after[] = " falsche Seite insgesamt";
-inline constexpr char wrong_pages_after[] = " falsche Seiten insgesamt";
-inline constexpr char safe_pages_before[] = ", davon ";
-inline constexpr char safe_pages_after[] = " sicher zu korrigieren";
-inline constexpr char unfinished_files_after[] = " unvollstaendig oder mit fremden Daten";
-inline constexpr char not_ogg_files_after[] = " ohne Ogg-Seite";
-inline constexpr char cut_files_after[] = " abgeschnitten (Stream ohne letzte Seite)";
-inline constexpr char tagged_files_after[] = " mit ID3-Tag vor der ersten Seite";
-inline constexpr char summary_part_before[] = "; ";
+// The closing line of a run over more than one file: the files checked
+// (also those that could not be read), those with a wrong page, the files
+// and folders that could not be read, and the wrong pages; then, when there
+// are any, how many of them are safe to correct; then the parts of
+// findings.h's summary_words that are not 0; then line_end.
+inline constexpr message summary_head{
+    "\nZusammen: {1} {1|Datei|Dateien} geprueft, {2} mit falschen Seiten, {3} nicht lesbar, {4} {4|falsche "
+    "Seite|falsche Seiten} insgesamt",
+    "uuuu"};
+inline constexpr message summary_safe{", davon {1} sicher zu korrigieren", "u"};
+inline constexpr message line_end{"\n", ""};
 
 // The progress line on a terminal (progress.h): "N Dateien geprueft, F mit
 // Befund, W mit falschen Seiten, R MB/s", each number before its words.
@@ -84,33 +69,13 @@ inline constexpr char progress_wrong_after[] = " mit falschen Seiten, ";
 inline constexpr char progress_speed_after[] = " MB/s";
 
 // -q: a file with a finding gets one line, its name and then what was
-// found, each finding after the one before it with "; " between.
-inline constexpr char quiet_after_name[] = ": ";
-inline constexpr char quiet_between[] = "; ";
-// "N von M Seiten falsch (S sicher zu korrigieren)"
-inline constexpr char quiet_wrong_of[] = " von ";
-inline constexpr char quiet_one_page_wrong[] = " Seite falsch (";
-inline constexpr char quiet_pages_wrong[] = " Seiten falsch (";
-inline constexpr char quiet_safe_after[] = " sicher zu korrigieren)";
-// "endet mitten in Seite N", "nach Seite N keine Ogg-Seite mehr",
-// "Lesefehler nach Seite N"
-inline constexpr char quiet_ends_in_page[] = "endet mitten in Seite ";
-inline constexpr char quiet_no_page_after_before[] = "nach Seite ";
-inline constexpr char quiet_no_page_after_after[] = " keine Ogg-Seite mehr";
-inline constexpr char quiet_read_error[] = "Lesefehler nach Seite ";
-inline constexpr char quiet_not_ogg[] = "keine Ogg-Datei";
-inline constexpr char quiet_empty[] = "keine Ogg-Datei (leer oder kuerzer als 5 Bytes)";
-// "Stream XXXXXXXX endet ...", "N Streams enden ..."
-inline constexpr char quiet_stream_cut_before[] = "Stream ";
-inline constexpr char quiet_stream_cut_after[] = " endet ohne letzte Seite (EOS), vermutlich abgeschnitten";
-inline constexpr char quiet_streams_cut_after[] = " Streams enden ohne letzte Seite (EOS), vermutlich abgeschnitten";
-// "beginnt mit einem ID3-Tag (N Bytes)"
-inline constexpr char quiet_tag_before[] = "beginnt mit einem ID3-Tag (";
-inline constexpr char quiet_tag_after[] = " Bytes)";
-// printf formats of a file or folder that cannot be opened or read; the
-// argument is the system's reason.
-inline constexpr char quiet_unreadable_format[] = "nicht lesbar (%s)";
-inline constexpr char quiet_folder_unreadable_format[] = "Ordner nicht lesbar (%s)";
+// found (the rows of findings.h), each finding after the one before it
+// with quiet_between, and line_end.
+inline constexpr message quiet_name{"{1}: ", "n"};
+inline constexpr message quiet_between{"; ", ""};
+// A file or folder that cannot be opened or read, with the system's reason.
+inline constexpr message quiet_unreadable{"{1}: nicht lesbar ({2})\n", "ns"};
+inline constexpr message quiet_folder_unreadable{"{1}: Ordner nicht lesbar ({2})\n", "ns"};
 
 // printf formats on standard error about the list (--list); the first
 // argument is its name, the second the system's reason.

@@ -54,9 +54,3 @@ file_ptr open_named(const run_state& run, const command_argument& argument,
   if (file) keep_report_out_of(run.outputs, file.get());
   return file;
 }
-
-void print_name_between(const char* before, const char* name, const char* after) {
-  print_report(stdout, before);
-  print_name(stdout, name);
-  print_report(stdout, after);
-}

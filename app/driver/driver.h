@@ -54,6 +54,3 @@ void tell_reason(const char* format, int error);
 // keeps the report out of it. Null when it cannot be opened.
 file_ptr open_named(const run_state& run, const command_argument& argument,
                     std::FILE* (*open)(const command_argument&));
-
-// Prints `before`, the name as the bytes it is, and `after`.
-void print_name_between(const char* before, const char* name, const char* after);

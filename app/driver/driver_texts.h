@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "message.h"
+
 // The words both programs say, byte for byte: German, as single bytes of
 // ISO 8859-1 (0xF6 is "ö"), which brendlum-check turns into UTF-8 in a
 // UTF-8 locale (report.h).
 
-// A name is printed between these two texts, exactly as the program got it.
-inline constexpr char cannot_open_before[] = "Kann \"";
-inline constexpr char cannot_open_after[] =
-    "\" nicht \xF6"
-    "ffnen!";
-inline constexpr char examining_before[] = "\nUntersuche Datei ";
-inline constexpr char examining_after[] = " ...\n";
+// A name is printed exactly as the program got it (message.h).
+inline constexpr message cannot_open{
+    "Kann \"{1}\" nicht \xF6"
+    "ffnen!",
+    "n"};
+inline constexpr message examining{"\nUntersuche Datei {1} ...\n", "n"};
 
 // On standard error, when a closed standard descriptor cannot be held; the
 // argument is the system's reason.

@@ -99,7 +99,8 @@ inline std::string streams_cut(const std::string& file) {
 // prints `mended`: the same lines but for those of right pages, which it
 // leaves out, with "falsch, richtig waere" for "corrected to" and the
 // page's hint after the checksum (the pages' checksums here are spoilt in
-// more than one bit, which says nothing more), and then the streams cut.
+// more than one bit, which says nothing more), and then the streams cut,
+// or what a file without a page gets.
 // Lines may end in LF or CR LF.
 inline std::string as_looked(const std::string& mended, const std::string& file) {
   static const std::string corrected_to = " corrected to ";
@@ -123,7 +124,13 @@ inline std::string as_looked(const std::string& mended, const std::string& file)
   }
   // The lines' ends as the program's: CR LF where its lines have them.
   const bool crlf = mended.find("\r\n") != std::string::npos;
-  for (const char c : streams_cut(file)) looked += c == '\n' && crlf ? std::string("\r\n") : std::string(1, c);
+  std::string after = streams_cut(file);
+  // A file without a whole page: nothing at all, or no page at its start.
+  if (mended.find("chksum=") == std::string::npos) {
+    if (mended.empty()) after = no_page;
+    if (mended.compare(0, 24, "... Page 1: kann Header ") == 0) after = no_ogg_page;
+  }
+  for (const char c : after) looked += c == '\n' && crlf ? std::string("\r\n") : std::string(1, c);
   return looked;
 }
 

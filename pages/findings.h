@@ -1,0 +1,259 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
+#include "message.h"
+
+// Everything a look can find in a file, in one list: why a wrong page is
+// wrong, what else stands in the file, and how a walk ends early. Each kind
+// has one row in finding_table below, which gives all that is said and done
+// about it: its line in the report, its form in -q, its part of the summary,
+// the exit status it makes, and whether it keeps a file off the list. The
+// report, -q, the summary, the status and the list all read the table.
+//
+// A new finding is: its detector, a value here, a row below, a line in
+// docs/messages.md, and a test.
+
+enum class finding : unsigned char {
+  // Why a wrong page is wrong, the first that holds (wrong_page.h).
+  checksum_bit,     // the checksum carried differs from the right one in one bit
+  sequence_number,  // the page sequence number alone changed
+  header_flags,     // the header-type flags alone changed, in their defined bits
+  serial_number,    // the serial number alone changed, as on another wrong page of the stream
+  stream_headers,   // none of these, on a page of stream headers alone (granule position 0)
+  bit_flipped,      // one bit of the page flipped
+  unexplained,      // audio or video, changed in a way the checksum does not tell
+  // Beyond the checksums.
+  id3_before,  // an ID3v2 tag before the first page, which the look passes over
+  wrong_page,  // a wrong page, whatever its reason
+  // How a walk ends before the end of the file, or a file without a page.
+  no_page,       // empty, or shorter than five bytes
+  not_ogg,       // no page at its start
+  not_a_page,    // something other than a page after some pages
+  partial_page,  // the file ends inside a page
+  read_error,    // a read failed
+  // After the pages.
+  stream_cut,  // a stream stops without its last page, in a file that ends after whole pages
+};
+inline constexpr std::size_t finding_kinds = static_cast<std::size_t>(finding::stream_cut) + 1;
+
+// Where a finding stands: the number of the page (from 1, in the walk's
+// count), its offset in the file, and the value the -q line names of the
+// first (a tag's size, a stream's serial number).
+struct finding_place {
+  std::uint32_t page;
+  std::uint64_t offset;
+  std::uint64_t value;
+};
+
+// What a look found in one file: how often each kind, and where the first.
+struct file_findings {
+  std::array<std::uint64_t, finding_kinds> count{};
+  std::array<finding_place, finding_kinds> first{};
+};
+
+inline void note_finding(file_findings* found, finding kind, const finding_place& place) {
+  const auto k = static_cast<std::size_t>(kind);
+  if (found->count[k]++ == 0) found->first[k] = place;
+}
+inline std::uint64_t count_of(const file_findings& found, finding kind) {
+  return found.count[static_cast<std::size_t>(kind)];
+}
+
+// What a finding does to a file's place on the list (--list).
+enum class on_list : unsigned char {
+  no_effect,
+  puts_on,          // a file with it is listed, unless another finding keeps it off
+  keeps_off,        // never listed: mending its checksums cannot help it
+  keeps_off_stale,  // not listed with --only-stale: not proved nor guessed safe to correct
+};
+
+// The parts of the summary that count files, in the order they are said.
+enum class summary_part : unsigned char {
+  none,
+  unreadable,  // counted in the summary's head ("K nicht lesbar")
+  unfinished,
+  not_ogg,
+  cut,
+  tagged,
+};
+inline constexpr std::size_t summary_parts = static_cast<std::size_t>(summary_part::tagged) + 1;
+
+struct finding_row {
+  finding kind;
+  // The line in the report, where the walk finds it; none (a null text) for
+  // a wrong page as such, whose reason's line it is, and for an ending,
+  // whose line is the walk's own (walk_text.h). The values of a reason's
+  // line: the page's number, the checksum it carries, the right one, and
+  // the reason's own values.
+  message report;
+  // -q's form, or none: {1} how often in the file, {2} the pages checked,
+  // {3} the wrong pages safe to correct, {4} the first's value, {5} the
+  // first's page.
+  message quiet;
+  summary_part summary;
+  int status;  // the exit status it makes
+  on_list list;
+};
+
+inline constexpr message no_message{nullptr, ""};
+
+// In the order -q names them.
+inline constexpr finding_row finding_table[] = {
+    {finding::checksum_bit,
+     {"... Page {1}: chksum={2} falsch, richtig waere {3}; nur die Pruefsumme selbst verfaelscht, Inhalt unversehrt: "
+      "sicher zu korrigieren\n",
+      "uxx"},
+     no_message,
+     summary_part::none,
+     1,
+     on_list::no_effect},
+    {finding::sequence_number,
+     {"... Page {1}: chksum={2} falsch, richtig waere {3}; nur die Seitennummer geaendert (war {4}), Inhalt "
+      "unversehrt: sicher zu korrigieren\n",
+      "uxxu"},
+     no_message,
+     summary_part::none,
+     1,
+     on_list::no_effect},
+    {finding::header_flags,
+     {"... Page {1}: chksum={2} falsch, richtig waere {3}; nur die Kopf-Flags geaendert (waren {4}), Inhalt "
+      "unversehrt: sicher zu korrigieren\n",
+      "uxxh"},
+     no_message,
+     summary_part::none,
+     1,
+     on_list::no_effect},
+    {finding::serial_number,
+     {"... Page {1}: chksum={2} falsch, richtig waere {3}; nur die Seriennummer geaendert (war {4}), Inhalt "
+      "unversehrt: sicher zu korrigieren\n",
+      "uxxx"},
+     no_message,
+     summary_part::none,
+     1,
+     on_list::no_effect},
+    {finding::stream_headers,
+     {"... Page {1}: chksum={2} falsch, richtig waere {3}; nur Stream-Header (typisch nach Tag-Editor, sicher zu "
+      "korrigieren)\n",
+      "uxx"},
+     no_message,
+     summary_part::none,
+     1,
+     on_list::no_effect},
+    {finding::bit_flipped,
+     {"... Page {1}: chksum={2} falsch, richtig waere {3}; ein Bit gekippt (Byte {4} der Datei, Bit {5}): "
+      "beschaedigt, vorher Kopie anlegen\n",
+      "uxxuu"},
+     no_message,
+     summary_part::none,
+     1,
+     on_list::keeps_off_stale},
+    {finding::unexplained,
+     {"... Page {1}: chksum={2} falsch, richtig waere {3}; Audio-/Videodaten (vielleicht beschaedigt: vorher Kopie "
+      "anlegen)\n",
+      "uxx"},
+     no_message,
+     summary_part::none,
+     1,
+     on_list::keeps_off_stale},
+    {finding::id3_before,
+     {"Die Datei beginnt mit einem ID3-Tag ({1} Bytes) vor der ersten Ogg-Seite; brendlum liest sie ab dem ersten "
+      "Byte und kann sie so nicht korrigieren.\n",
+      "u"},
+     {"beginnt mit einem ID3-Tag ({4} Bytes)", "uuuu"},
+     summary_part::tagged,
+     1,
+     on_list::keeps_off},
+    {finding::wrong_page,
+     no_message,
+     {"{1} von {2} {2|Seite|Seiten} falsch ({3} sicher zu korrigieren)", "uuu"},
+     summary_part::none,
+     1,
+     on_list::puts_on},
+    {finding::no_page,
+     {"Keine Seite: die Datei ist leer oder kuerzer als 5 Bytes.\n", ""},
+     {"keine Ogg-Datei (leer oder kuerzer als 5 Bytes)", ""},
+     summary_part::not_ogg,
+     1,
+     on_list::no_effect},
+    {finding::not_ogg,
+     {"Keine Seite: die Datei beginnt nicht mit einer Ogg-Seite.\n", ""},
+     {"keine Ogg-Datei", ""},
+     summary_part::not_ogg,
+     1,
+     on_list::no_effect},
+    {finding::not_a_page,
+     no_message,
+     {"nach Seite {2} keine Ogg-Seite mehr", "uu"},
+     summary_part::unfinished,
+     1,
+     on_list::keeps_off_stale},
+    {finding::partial_page,
+     no_message,
+     {"endet mitten in Seite {5}", "uuuuu"},
+     summary_part::unfinished,
+     1,
+     on_list::keeps_off_stale},
+    {finding::read_error,
+     no_message,
+     {"Lesefehler nach Seite {2}", "uu"},
+     summary_part::unreadable,
+     2,
+     on_list::keeps_off_stale},
+    {finding::stream_cut,
+     {"Stream {1} endet ohne letzte Seite (EOS): Datei vermutlich abgeschnitten\n", "x"},
+     {"{1|Stream {4} endet|{1} Streams enden} ohne letzte Seite (EOS), vermutlich abgeschnitten", "uuux"},
+     summary_part::cut,
+     1,
+     on_list::keeps_off},
+};
+static_assert(std::size(finding_table) == finding_kinds, "a row for every finding");
+
+constexpr const finding_row& row_of(finding kind) { return finding_table[static_cast<std::size_t>(kind)]; }
+
+// The first kinds, up to unexplained, are the reasons of a wrong page.
+constexpr bool is_reason(finding kind) { return kind <= finding::unexplained; }
+
+// The reasons of a wrong page that say its content is whole, or most likely
+// so (stream headers): it is safe to correct.
+constexpr bool safe_to_correct(finding reason) { return row_of(reason).list == on_list::no_effect; }
+
+// The summary's words for each of its parts after the head, in order.
+inline constexpr message summary_words[summary_parts] = {
+    no_message,
+    no_message,
+    {"; {1} unvollstaendig oder mit fremden Daten", "u"},
+    {"; {1} ohne Ogg-Seite", "u"},
+    {"; {1} abgeschnitten (Stream ohne letzte Seite)", "u"},
+    {"; {1} mit ID3-Tag vor der ersten Seite", "u"},
+};
+
+namespace finding_checks {
+constexpr bool table_in_order() {
+  for (std::size_t i = 0; i < std::size(finding_table); ++i) {
+    const finding_row& row = finding_table[i];
+    if (static_cast<std::size_t>(row.kind) != i) return false;
+    if (row.report.text != nullptr && (!well_formed(row.report) || !bounded(row.report))) return false;
+    if (row.quiet.text != nullptr && (!well_formed(row.quiet) || !bounded(row.quiet))) return false;
+  }
+  return true;
+}
+static_assert(table_in_order(), "rows in the order of the kinds, each message well formed and bounded");
+}  // namespace finding_checks
+
+// The most a report line of the findings from `from` to `to` can take; to
+// the last, without `to`.
+constexpr std::size_t longest_report(finding from, std::size_t to = finding_kinds - 1) {
+  std::size_t most = 0;
+  for (auto k = static_cast<std::size_t>(from); k <= to; ++k)
+    if (finding_table[k].report.text != nullptr) most = std::max(most, longest(finding_table[k].report));
+  return most;
+}
+constexpr std::size_t longest_report(finding from, finding to) {
+  return longest_report(from, static_cast<std::size_t>(to));
+}
