@@ -50,20 +50,22 @@ namespace {
 constexpr std::size_t block_size = std::size_t{256} * 1024;
 constexpr std::size_t text_size = std::size_t{64} * 1024;
 
-// The most text one page adds: the warning before a file's first
-// correction, and the page's line or what ends the walk there.
 constexpr std::size_t longest_ending() {
   std::size_t longest = 0;
   for (const walk_end end : {walk_end::not_a_page, walk_end::partial_page, walk_end::read_error, walk_end::in_use})
     longest = std::max(longest, message_detail::length(ending_text(end)));
   return longest;
 }
+// The line of a finding beyond the pages' own, as at the end of a walk.
+constexpr std::size_t most_per_finding = longest_report(finding::id3_before);
+// The most text one page adds: the warning before a file's first
+// correction, the page's line or what ends the walk there, and the line of
+// a finding the page shows.
 constexpr std::size_t most_per_page =
     longest(remote_text) +
     std::max({longest(page_right), longest(page_corrected), longest(page_failed),
-              longest_report(finding::checksum_bit, finding::unexplained), longest(page_begun) + longest_ending()});
-// The line of a finding beyond the pages' own, as at the end of a walk.
-constexpr std::size_t most_per_finding = longest_report(finding::id3_before);
+              longest_report(finding::checksum_bit, finding::unexplained), longest(page_begun) + longest_ending()}) +
+    most_per_finding;
 static_assert(most_per_finding < text_size / 2);
 static_assert(most_per_page < text_size / 2, "the text buffer holds a page's lines many times over");
 
