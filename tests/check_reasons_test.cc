@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // A small library of real encoders' files, damaged the ways real files get
 // wrong checksums: brendlum-check says for each wrong page why it is wrong,
-// names a stream that stops without its last page and an ID3 tag in front,
-// and --only-stale lists exactly the files whose every wrong page is safe
-// to correct. brendlum then mends those, and a second look finds them whole.
+// names a stream that stops without its last page and an ID3 tag in front, and --only-stale lists
+// exactly the files whose every wrong page is safe to correct. brendlum then
+// mends those, and a second look finds them whole. Each file of the library
+// states what the look finds in it; the -q lines and the summaries are
+// worked out from that.
 
 #include <gtest/gtest.h>
 
@@ -42,23 +44,35 @@ std::string in_music(const std::string& name) {
   return path;
 }
 
+// What the look says of a page: why it is wrong, or (a line of its own
+// before the page's) which pages are missing before it.
+struct said_of_page {
+  std::size_t page;  // from 1, in the file as damaged
+  std::string line;  // the reason after the checksums, or the whole line before the page
+  bool before;       // a line before the page's
+};
+using pages = std::vector<page_span>;
+using said_list = std::vector<said_of_page>;
+
 struct damaged_file {
   const char* name;
   const char* source;
-  std::function<void(std::string&, const std::vector<page_span>&)> damage;
-  // What the look says of the wrong pages, by page number from 1, and what
-  // it says after them.
-  std::function<std::vector<std::pair<std::size_t, std::string>>(const std::string& source,
-                                                                 const std::vector<page_span>&)>
-      reasons;
-  std::string after_pages;
-  bool stale;   // every wrong page safe to correct: on the --only-stale list
-  bool listed;  // on the list without --only-stale
+  std::function<void(std::string&, const pages&)> damage;
+  std::function<said_list(const std::string& source, const pages&)> said;
+  std::string after_pages;   // the report's lines after the pages'
+  std::string quiet_before;  // -q's findings before the wrong pages' (the tag)
+  std::string quiet_after;   // and after them
+  other_findings other;      // what the summary counts of the file beyond its wrong pages
+  bool stale;                // every wrong page safe to correct: on the --only-stale list
+  bool listed;               // on the list without --only-stale
 };
 
 std::string bit_reason(std::size_t byte, int bit) {
   return "; ein Bit gekippt (Byte " + std::to_string(byte) + " der Datei, Bit " + std::to_string(bit) +
          "): beschaedigt, vorher Kopie anlegen";
+}
+std::string renumbered(std::uint32_t was) {
+  return "; nur die Seitennummer geaendert (war " + std::to_string(was) + ")" + safe;
 }
 
 // Byte `k` of the body of page `p`.
@@ -67,109 +81,241 @@ std::size_t body_byte(const std::string& file, const page_span& p, std::size_t k
 }
 
 std::vector<damaged_file> library() {
-  using pages = std::vector<page_span>;
-  using reasons = std::vector<std::pair<std::size_t, std::string>>;
   return {
-      {"tag edited.ogg", "vorbis.ogg", [](std::string& f, const pages& p) { f[body_byte(f, p[1], 30)] = 'Z'; },
+      {"tag edited.ogg",
+       "vorbis.ogg",
+       [](std::string& f, const pages& p) { f[body_byte(f, p[1], 30)] = 'Z'; },
        [](const std::string&, const pages&) {
-         return reasons{{2, "; nur Stream-Header (typisch nach Tag-Editor, sicher zu korrigieren)"}};
+         return said_list{{2, "; nur Stream-Header (typisch nach Tag-Editor, sicher zu korrigieren)", false}};
        },
-       "", true, true},
-      {"serial changed.opus", "opus.opus",
+       "",
+       "",
+       "",
+       {},
+       true,
+       true},
+      {"serial changed.opus",
+       "opus.opus",
        [](std::string& f, const pages& p) {
          for (const page_span& page : p) put_le32(f, page.start + 14, 0x0BADF00D);
        },
        [](const std::string& s, const pages& p) {
-         reasons r;
+         said_list r;
          for (std::size_t i = 0; i < p.size(); ++i)
-           r.push_back({i + 1, "; nur die Seriennummer geaendert (war " + hex8(le32(s, p[i].start + 14)) + ")" + safe});
+           r.push_back(
+               {i + 1, "; nur die Seriennummer geaendert (war " + hex8(le32(s, p[i].start + 14)) + ")" + safe, false});
          return r;
        },
-       "", true, true},
-      {"renumbered.oga", "flac.oga",
+       "",
+       "",
+       "",
+       {},
+       true,
+       true},
+      // Pages 3 onwards moved up by one: a gap in today's numbers, none in
+      // the old ones, which the checksums prove; no page is missing.
+      {"renumbered.oga",
+       "flac.oga",
        [](std::string& f, const pages& p) {
          for (std::size_t i = 2; i < p.size(); ++i) put_le32(f, p[i].start + 18, le32(f, p[i].start + 18) + 1);
        },
        [](const std::string& s, const pages& p) {
-         reasons r;
-         for (std::size_t i = 2; i < p.size(); ++i)
-           r.push_back({i + 1, "; nur die Seitennummer geaendert (war " + std::to_string(le32(s, p[i].start + 18)) +
-                                   ")" + safe});
+         said_list r;
+         for (std::size_t i = 2; i < p.size(); ++i) r.push_back({i + 1, renumbered(le32(s, p[i].start + 18)), false});
          return r;
        },
-       "", true, true},
-      {"flags.spx", "speex.spx",
+       "",
+       "",
+       "",
+       {},
+       true,
+       true},
+      {"flags.spx",
+       "speex.spx",
        [](std::string& f, const pages& p) { f[p[3].start + 5] = static_cast<char>(f[p[3].start + 5] ^ 0x01); },
        [](const std::string& s, const pages& p) {
-         return reasons{{4, "; nur die Kopf-Flags geaendert (waren " +
-                                hex8(static_cast<unsigned char>(s[p[3].start + 5])).substr(6) + ")" + safe}};
+         return said_list{{4,
+                           "; nur die Kopf-Flags geaendert (waren " +
+                               hex8(static_cast<unsigned char>(s[p[3].start + 5])).substr(6) + ")" + safe,
+                           false}};
        },
-       "", true, true},
-      {"checksum bit.ogg", "chained.ogg",
+       "",
+       "",
+       "",
+       {},
+       true,
+       true},
+      {"checksum bit.ogg",
+       "chained.ogg",
        [](std::string& f, const pages& p) { f[p[6].start + 23] = static_cast<char>(f[p[6].start + 23] ^ 0x40); },
        [](const std::string&, const pages&) {
-         return reasons{{7, "; nur die Pruefsumme selbst verfaelscht" + safe}};
+         return said_list{{7, "; nur die Pruefsumme selbst verfaelscht" + safe, false}};
        },
-       "", true, true},
-      {"bit rot.ogg", "multiplexed.ogg", [](std::string& f, const pages& p) { f[body_byte(f, p[9], 100)] ^= 0x08; },
+       "",
+       "",
+       "",
+       {},
+       true,
+       true},
+      {"bit rot.ogg",
+       "multiplexed.ogg",
+       [](std::string& f, const pages& p) { f[body_byte(f, p[9], 100)] ^= 0x08; },
        [](const std::string& s, const pages& p) {
-         return reasons{{10, bit_reason(body_byte(s, p[9], 100), 3)}};
+         return said_list{{10, bit_reason(body_byte(s, p[9], 100), 3), false}};
        },
-       "", false, true},
-      {"sector zeroed.opus", "opus.opus",
+       "",
+       "",
+       "",
+       {},
+       false,
+       true},
+      {"sector zeroed.opus",
+       "opus.opus",
        [](std::string& f, const pages& p) {
          std::fill_n(f.begin() + static_cast<long>(body_byte(f, p[4], 512)), 512, 0);
        },
        [](const std::string&, const pages&) {
-         return reasons{{5, "; Audio-/Videodaten (vielleicht beschaedigt: vorher Kopie anlegen)"}};
+         return said_list{{5, "; Audio-/Videodaten (vielleicht beschaedigt: vorher Kopie anlegen)", false}};
        },
-       "", false, true},
-      {"cut.ogg", "vorbis.ogg", [](std::string& f, const pages& p) { f.resize(p.back().start); },
-       [](const std::string&, const pages&) { return reasons{}; },
-       "Stream 000003E9 endet ohne letzte Seite (EOS): Datei vermutlich abgeschnitten\n", false, false},
-      {"id3.oga", "flac.oga",
+       "",
+       "",
+       "",
+       {},
+       false,
+       true},
+      {"cut.ogg",
+       "vorbis.ogg",
+       [](std::string& f, const pages& p) { f.resize(p.back().start); },
+       [](const std::string&, const pages&) { return said_list{}; },
+       "Stream 000003E9 endet ohne letzte Seite (EOS): Datei vermutlich abgeschnitten\n",
+       "",
+       "Stream 000003E9 endet ohne letzte Seite (EOS), vermutlich abgeschnitten",
+       {.cut = 1},
+       false,
+       false},
+      {"id3.oga",
+       "flac.oga",
        [](std::string& f, const pages& p) {
          f[body_byte(f, p[1], 10)] = 'Q';  // and a stale tag behind it
          f = std::string("ID3\x04\x00\x00\x00\x00\x01\x05", 10) + std::string(133, 'T') + f;
        },
        [](const std::string&, const pages&) {
-         return reasons{{2, "; nur Stream-Header (typisch nach Tag-Editor, sicher zu korrigieren)"}};
+         return said_list{{2, "; nur Stream-Header (typisch nach Tag-Editor, sicher zu korrigieren)", false}};
        },
-       "", false, false},
+       "",
+       "beginnt mit einem ID3-Tag (143 Bytes)",
+       "",
+       {.tagged = 1},
+       false,
+       false},
   };
+}
+
+// The look's lines of a damaged file, the file as damaged, and its pages.
+struct looked_at {
+  std::string file;
+  std::string walked;  // from its first page
+  pages now;           // the pages of `walked`
+};
+
+looked_at damaged(const damaged_file& d) {
+  const std::string source = encoded(d.source);
+  std::string file = source;
+  d.damage(file, whole_pages(source));
+  const std::size_t tag = file.compare(0, 3, "ID3") == 0 ? file.size() - source.size() : 0;
+  const std::string walked = file.substr(tag);
+  return {file, walked, whole_pages(walked)};
+}
+
+said_list said_of(const damaged_file& d) {
+  const std::string source = encoded(d.source);
+  return d.said(source, whole_pages(source));
+}
+
+std::size_t wrong_pages_of(const damaged_file& d) {
+  const said_list said = said_of(d);
+  return static_cast<std::size_t>(
+      std::count_if(said.begin(), said.end(), [](const said_of_page& s) { return !s.before; }));
+}
+std::size_t safe_pages_of(const damaged_file& d) {
+  const said_list said = said_of(d);
+  return static_cast<std::size_t>(std::count_if(said.begin(), said.end(), [](const said_of_page& s) {
+    return !s.before && s.line.find("sicher zu korrigieren") != std::string::npos;
+  }));
+}
+
+// The look's report of one damaged file, as it states.
+std::string report_of(const damaged_file& d) {
+  const looked_at a = damaged(d);
+  std::string expected = examining(d.name);
+  if (a.file.compare(0, 3, "ID3") == 0)
+    expected +=
+        "Die Datei beginnt mit einem ID3-Tag (143 Bytes) vor der ersten Ogg-Seite; brendlum liest sie ab dem "
+        "ersten Byte und kann sie so nicht korrigieren.\n";
+  for (const said_of_page& s : said_of(d)) {
+    const page_span& p = a.now[s.page - 1];
+    expected += s.before ? s.line
+                         : page_line(static_cast<int>(s.page),
+                                     "chksum=" + hex8(stored_crc(a.walked, p.start)) + " falsch, richtig waere " +
+                                         hex8(right_crc(a.walked, p.start, p.size)) + s.line + "\n");
+  }
+  return expected + d.after_pages + closing(d.name, a.now.size(), wrong_pages_of(d));
+}
+
+// Its line with -q, for a file found as `shown`.
+std::string quiet_line_of(const damaged_file& d, const std::string& shown) {
+  std::vector<std::string> parts;
+  if (!d.quiet_before.empty()) parts.push_back(d.quiet_before);
+  if (const std::size_t wrong = wrong_pages_of(d); wrong > 0) {
+    const std::size_t checked = damaged(d).now.size();
+    parts.push_back(std::to_string(wrong) + " von " + std::to_string(checked) + (checked == 1 ? " Seite" : " Seiten") +
+                    " falsch (" + std::to_string(safe_pages_of(d)) + " sicher zu korrigieren)");
+  }
+  if (!d.quiet_after.empty()) parts.push_back(d.quiet_after);
+  std::string line = shown + ": ";
+  for (std::size_t i = 0; i < parts.size(); ++i) line += (i > 0 ? "; " : "") + parts[i];
+  return line + "\n";
+}
+
+// The counts of the summary of a run over the library and `more` files,
+// `more_wrong` of them with wrong pages, and the findings `extra` of those.
+struct run_facts {
+  std::uint64_t files = 0, files_wrong = 0, unreadable = 0, pages_wrong = 0, pages_safe = 0;
+  other_findings other;
+};
+run_facts facts_of(const std::vector<damaged_file>& files) {
+  run_facts f;
+  for (const damaged_file& d : files) {
+    ++f.files;
+    f.files_wrong += wrong_pages_of(d) > 0 ? 1 : 0;
+    f.pages_wrong += wrong_pages_of(d);
+    f.pages_safe += safe_pages_of(d);
+    f.other.unfinished += d.other.unfinished;
+    f.other.not_ogg += d.other.not_ogg;
+    f.other.cut += d.other.cut;
+    f.other.tagged += d.other.tagged;
+  }
+  return f;
+}
+std::string summary_of(const run_facts& f) {
+  return summary(f.files, f.files_wrong, f.unreadable, f.pages_wrong, f.pages_safe, f.other);
+}
+
+void write_library(const std::string& dir) {
+  std::filesystem::create_directory(dir);
+  for (const damaged_file& d : library()) write_file(dir + "/" + d.name, damaged(d).file);
 }
 
 TEST(check_reasons, each_kind_of_damage_is_told_and_only_stale_files_are_listed) {
   const std::string dir = make_temp_dir() + "/Music";
-  std::filesystem::create_directory(dir);
+  write_library(dir);
   std::vector<std::string> stale;
   std::vector<std::string> listed;
   for (const damaged_file& d : library()) {
-    const std::string source = encoded(d.source);
-    const std::vector<page_span> pages = whole_pages(source);
-    std::string file = source;
-    d.damage(file, pages);
-    write_file(dir + "/" + d.name, file);
     if (d.stale) stale.push_back(d.name);
     if (d.listed) listed.push_back(d.name);
-
-    std::string expected = examining(d.name);
-    if (file.compare(0, 3, "ID3") == 0)
-      expected +=
-          "Die Datei beginnt mit einem ID3-Tag (143 Bytes) vor der ersten Ogg-Seite; brendlum liest sie ab dem "
-          "ersten Byte und kann sie so nicht korrigieren.\n";
-    const std::size_t tag = file.size() - (file.compare(0, 3, "ID3") == 0 ? source.size() : file.size());
-    const std::string walked = file.substr(tag);
-    const std::vector<page_span> now = whole_pages(walked);
-    for (const auto& [number, reason] : d.reasons(source, pages)) {
-      const page_span& p = now[number - 1];
-      expected += page_line(static_cast<int>(number), "chksum=" + hex8(stored_crc(walked, p.start)) +
-                                                          " falsch, richtig waere " +
-                                                          hex8(right_crc(walked, p.start, p.size)) + reason + "\n");
-    }
-    expected += d.after_pages + closing(d.name, now.size(), d.reasons(source, pages).size());
     const finished looked = run(brendlum_check({d.name}, dir));
-    EXPECT_EQ(looked.out, with_line_breaks(expected)) << d.name;
+    EXPECT_EQ(looked.out, with_line_breaks(report_of(d))) << d.name;
     EXPECT_EQ(looked.status, 1) << d.name;
   }
 
@@ -184,20 +330,17 @@ TEST(check_reasons, each_kind_of_damage_is_told_and_only_stale_files_are_listed)
   const finished all = run(brendlum_check({"--list=all.list", "Music"}, dir + "/.."));
   EXPECT_EQ(all.status, 1);
   EXPECT_EQ(read_file(dir + "/../all.list"), list_of(listed));
-  const std::size_t wrong_pages = occurrences(all.out, " falsch, richtig waere ");
-  // Each safe page's line says so, and the summary once more.
-  const std::size_t safe_pages = occurrences(all.out, "sicher zu korrigieren") - 1;
-  EXPECT_NE(
-      all.out.find(with_line_breaks(summary(library().size(), 8, 0, wrong_pages, safe_pages, {.cut = 1, .tagged = 1}))),
-      std::string::npos)
-      << all.out;
+  EXPECT_NE(all.out.find(with_line_breaks(summary_of(facts_of(library())))), std::string::npos) << all.out;
 
   const finished only = run(brendlum_check({"Music", "--only-stale", "-l", "stale.list"}, dir + "/.."));
   EXPECT_EQ(only.out, all.out);
   EXPECT_EQ(read_file(dir + "/../stale.list"), list_of(stale));
 
-  for (const std::string& name : stale) EXPECT_EQ(run(brendlum({name}, dir)).status, 0);
-  for (const std::string& name : stale) EXPECT_EQ(run(brendlum_check({name}, dir)).status, 0) << name;
+  for (const damaged_file& d : library()) {
+    if (!d.stale) continue;
+    EXPECT_EQ(run(brendlum({d.name}, dir)).status, 0);
+    EXPECT_EQ(run(brendlum_check({d.name}, dir)).status, 0) << d.name;
+  }
 }
 
 // The same library with a sound file, a text file, a file cut inside a page
@@ -206,44 +349,35 @@ TEST(check_reasons, each_kind_of_damage_is_told_and_only_stale_files_are_listed)
 TEST(check_reasons, quiet_names_exactly_the_files_with_a_finding) {
   const std::string top = make_temp_dir();
   const std::string dir = top + "/Music";
-  std::filesystem::create_directory(dir);
-  for (const damaged_file& d : library()) {
-    const std::string source = encoded(d.source);
-    std::string file = source;
-    d.damage(file, whole_pages(source));
-    write_file(dir + "/" + d.name, file);
-  }
+  write_library(dir);
   write_file(dir + "/sound.ogg", encoded("vorbis.ogg"));
   write_file(dir + "/notes.ogg", "Einkaufsliste: Brot, Milch\n");
   const std::string flac = encoded("flac.oga");
   write_file(dir + "/half.oga", flac.substr(0, whole_pages(flac)[3].start + 100));
 
-  const std::vector<std::string> lines = {
-      in_music("bit rot.ogg") + ": 1 von 15 Seiten falsch (0 sicher zu korrigieren)",
-      in_music("checksum bit.ogg") + ": 1 von 9 Seiten falsch (1 sicher zu korrigieren)",
-      in_music("cut.ogg") + ": Stream 000003E9 endet ohne letzte Seite (EOS), vermutlich abgeschnitten",
-      in_music("flags.spx") + ": 1 von 8 Seiten falsch (1 sicher zu korrigieren)",
-      in_music("half.oga") + ": endet mitten in Seite 4",
-      in_music("id3.oga") + ": beginnt mit einem ID3-Tag (143 Bytes); 1 von 7 Seiten falsch (1 sicher zu korrigieren)",
-      in_music("notes.ogg") + ": keine Ogg-Datei",
-      in_music("renumbered.oga") + ": 5 von 7 Seiten falsch (5 sicher zu korrigieren)",
-      in_music("sector zeroed.opus") + ": 1 von 6 Seiten falsch (0 sicher zu korrigieren)",
-      in_music("serial changed.opus") + ": 6 von 6 Seiten falsch (6 sicher zu korrigieren)",
-      in_music("tag edited.ogg") + ": 1 von 8 Seiten falsch (1 sicher zu korrigieren)",
-      "missing.ogg: nicht lesbar (No such file or directory)",
+  // In the walk's order: the names sorted, then the missing one.
+  std::vector<std::pair<std::string, std::string>> lines = {
+      {"half.oga", in_music("half.oga") + ": endet mitten in Seite 4\n"},
+      {"notes.ogg", in_music("notes.ogg") + ": keine Ogg-Datei\n"},
   };
-  const std::string sum = summary(13, 8, 1, 17, 15, {.unfinished = 1, .not_ogg = 1, .cut = 1, .tagged = 1});
+  for (const damaged_file& d : library()) lines.emplace_back(d.name, quiet_line_of(d, in_music(d.name)));
+  std::sort(lines.begin(), lines.end());
   std::string quiet;
-  for (const std::string& line : lines) quiet += line + "\n";
+  for (const auto& [name, line] : lines) quiet += line;
+  quiet += "missing.ogg: nicht lesbar (No such file or directory)\n";
+  run_facts facts = facts_of(library());
+  facts.files += 4;  // sound, notes, half, missing
+  facts.unreadable = 1;
+  facts.other.unfinished += 1;
+  facts.other.not_ogg += 1;
+  const std::string sum = summary_of(facts);
   for (const char* q : {"-q", "--quiet"}) {
     const finished ran = run(brendlum_check({q, "Music", "missing.ogg"}, top));
     EXPECT_EQ(ran.out, with_line_breaks(quiet + sum)) << q;
     EXPECT_EQ(ran.err, "");
     EXPECT_EQ(ran.status, 2);
   }
-  // The full report ends with the same summary; the counts add up to the
-  // files named above: 8 with wrong pages, 1 unreadable, and one each of the
-  // others, three of them (cut.ogg, half.oga, notes.ogg) without a wrong page.
+  // The full report ends with the same summary.
   const finished full = run(brendlum_check({"Music", "missing.ogg"}, top));
   EXPECT_EQ(full.out.substr(full.out.size() - with_line_breaks(sum).size()), with_line_breaks(sum));
   EXPECT_EQ(full.status, 2);
@@ -252,6 +386,21 @@ TEST(check_reasons, quiet_names_exactly_the_files_with_a_finding) {
   const finished sound = run(brendlum_check({"-q", "Music/sound.ogg", "Music/sound.ogg"}, top));
   EXPECT_EQ(sound.out, with_line_breaks(summary(2, 0, 0, 0, 0)));
   EXPECT_EQ(sound.status, 0);
+}
+
+// The anchor for the summaries worked out above: one written by hand.
+TEST(check_reasons, a_summary_written_out) {
+  const std::string dir = make_temp_dir() + "/Music";
+  write_library(dir);
+  const finished ran = run(brendlum_check({"-q", "tag edited.ogg", "cut.ogg", "id3.oga"}, dir));
+  const std::string expected =
+      "tag edited.ogg: 1 von 8 Seiten falsch (1 sicher zu korrigieren)\n"
+      "cut.ogg: Stream 000003E9 endet ohne letzte Seite (EOS), vermutlich abgeschnitten\n"
+      "id3.oga: beginnt mit einem ID3-Tag (143 Bytes); 1 von 7 Seiten falsch (1 sicher zu korrigieren)\n"
+      "\nZusammen: 3 Dateien geprueft, 2 mit falschen Seiten, 0 nicht lesbar, 2 falsche Seiten insgesamt, davon 2 "
+      "sicher zu korrigieren; 1 abgeschnitten (Stream ohne letzte Seite); 1 mit ID3-Tag vor der ersten Seite\n";
+  EXPECT_EQ(ran.out, with_line_breaks(expected));
+  EXPECT_EQ(ran.status, 1);
 }
 
 }  // namespace
