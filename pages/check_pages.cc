@@ -194,7 +194,7 @@ void tell_streams_cut(walk& w) {
   const finding_place end_of_file{w.page_number, static_cast<std::uint64_t>(current_offset(w.pages)), 0};
   for (std::size_t i = 0; i < w.streams.count; ++i) {
     finding_place place = end_of_file;
-    place.value = w.streams.serial[i];
+    place.value = w.streams.stream[i].serial;
     tell(w, finding::stream_cut, place, {place.value});
   }
 }
@@ -321,6 +321,20 @@ void confirm_serials(walk& w, std::size_t count) {
   pages_left_hand(&w.guesses);
 }
 
+// A look notes the page at `bytes` with its stream, and tells the pages
+// missing before it. A page renumbered, whose old sequence number the
+// checksum proves, is judged by that number: pages moved up by one miss
+// none, and a page cut out of pages then renumbered is missing.
+void tell_missing_pages(walk& w, const unsigned char* bytes, const wrong_page& why, finding_place place) {
+  const std::uint32_t serial = load_le32(bytes + page_serial_offset);
+  const std::uint32_t sequence =
+      why.cause == finding::sequence_number ? why.old_value : load_le32(bytes + page_sequence_offset);
+  const missing_pages missing = note_stream_page(&w.streams, serial, sequence, bytes[page_flags_offset]);
+  if (missing.count == 0) return;
+  place.value = serial;
+  tell(w, finding::pages_lost, place, {serial, missing.count, missing.first, missing.first + missing.count - 1});
+}
+
 // A look: a line for each wrong page among the `count` checked, with why it
 // is wrong, and every page's stream noted.
 void report_looked(walk& w, std::size_t count) {
@@ -329,12 +343,13 @@ void report_looked(walk& w, std::size_t count) {
   for (std::size_t i = 0; i < count; bytes += buffers.checked[i++].size, ++w.page_number) {
     const checked_page& page = buffers.checked[i];
     ++w.result.pages_checked;
-    note_stream_page(&w.streams, load_le32(bytes + page_serial_offset), bytes[page_flags_offset]);
+    const auto page_offset = static_cast<std::uint64_t>(current_offset(w.pages) + (bytes - current(w.pages)));
+    const wrong_page why =
+        is_wrong(page) ? explain_wrong_page(bytes, page.size, page.stored, page.computed, buffers.serial_confirmed[i])
+                       : wrong_page{};
+    tell_missing_pages(w, bytes, why, {w.page_number, page_offset, 0});
     if (!is_wrong(page)) continue;
     ++w.result.pages_wrong;
-    const wrong_page why =
-        explain_wrong_page(bytes, page.size, page.stored, page.computed, buffers.serial_confirmed[i]);
-    const auto page_offset = static_cast<std::uint64_t>(current_offset(w.pages) + (bytes - current(w.pages)));
     const finding_place place{w.page_number, page_offset, page.stored};
     note_finding(&w.result.found, finding::wrong_page, place);
     note_finding(&w.result.found, why.cause, place);

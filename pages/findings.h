@@ -39,8 +39,9 @@ enum class finding : unsigned char {
   read_error,    // a read failed
   // After the pages.
   stream_cut,  // a stream stops without its last page, in a file that ends after whole pages
+  pages_lost,  // a stream's page sequence numbers jump forward: pages are missing
 };
-inline constexpr std::size_t finding_kinds = static_cast<std::size_t>(finding::stream_cut) + 1;
+inline constexpr std::size_t finding_kinds = static_cast<std::size_t>(finding::pages_lost) + 1;
 
 // Where a finding stands: the number of the page (from 1, in the walk's
 // count), its offset in the file, and the value the -q line names of the
@@ -81,8 +82,9 @@ enum class summary_part : unsigned char {
   not_ogg,
   cut,
   tagged,
+  lost,
 };
-inline constexpr std::size_t summary_parts = static_cast<std::size_t>(summary_part::tagged) + 1;
+inline constexpr std::size_t summary_parts = static_cast<std::size_t>(summary_part::lost) + 1;
 
 struct finding_row {
   finding kind;
@@ -211,6 +213,12 @@ inline constexpr finding_row finding_table[] = {
      summary_part::cut,
      1,
      on_list::keeps_off},
+    {finding::pages_lost,
+     {"Stream {1}: {2|Seite {3} fehlt|Seiten {3} bis {4} fehlen}\n", "xuuu"},
+     {"{1|Seiten fehlen in Stream {4}|Seiten fehlen an {1} Stellen, zuerst in Stream {4}}", "uuux"},
+     summary_part::lost,
+     1,
+     on_list::keeps_off},
 };
 static_assert(std::size(finding_table) == finding_kinds, "a row for every finding");
 
@@ -231,6 +239,7 @@ inline constexpr message summary_words[summary_parts] = {
     {"; {1} ohne Ogg-Seite", "u"},
     {"; {1} abgeschnitten (Stream ohne letzte Seite)", "u"},
     {"; {1} mit ID3-Tag vor der ersten Seite", "u"},
+    {"; {1} mit fehlenden Seiten", "u"},
 };
 
 namespace finding_checks {

@@ -9,18 +9,29 @@ constexpr unsigned char last_page_flag = 0x04;
 
 }  // namespace
 
-void note_stream_page(open_streams* open, std::uint32_t serial, unsigned char flags) {
-  std::uint32_t* const begin = open->serial.data();
-  std::uint32_t* const end = begin + open->count;
-  std::uint32_t* const found = std::find(begin, end, serial);
+missing_pages note_stream_page(open_streams* open, std::uint32_t serial, std::uint32_t sequence, unsigned char flags) {
+  open_stream* const begin = open->stream.data();
+  open_stream* const end = begin + open->count;
+  open_stream* const found = std::find_if(begin, end, [serial](const open_stream& s) { return s.serial == serial; });
+  missing_pages missing{0, 0};
+  if (found != end) {
+    // Ahead of the next by less than half the numbers, the page jumps
+    // forward; else it goes back or repeats, and the next stays.
+    const std::uint32_t ahead = sequence - found->next_sequence;
+    if (ahead < 0x80000000U) {
+      missing = {found->next_sequence, ahead};
+      found->next_sequence = sequence + 1;
+    }
+  }
   if ((flags & last_page_flag) != 0) {
     if (found != end) {
       std::copy(found + 1, end, found);  // the others keep their order
       --open->count;
     }
-    return;
+    return missing;
   }
-  if (found == end && open->count < open_streams::most) open->serial[open->count++] = serial;
+  if (found == end && open->count < open_streams::most) open->stream[open->count++] = {serial, sequence + 1};
+  return missing;
 }
 
 std::size_t match_serial_guess(serial_guesses* guesses, std::uint32_t serial, std::uint32_t before,

@@ -10,16 +10,32 @@
 // some of them, never the walk.
 
 // The streams whose last page (end of stream, flag 0x04) has not yet come,
-// in the order they began. A chained file ends each link's streams before
-// the next begins, so only the streams of one link are open at a time.
+// in the order they began, each with the sequence number its next page
+// should carry. A chained file ends each link's streams before the next
+// begins, so only the streams of one link are open at a time.
+struct open_stream {
+  std::uint32_t serial;
+  std::uint32_t next_sequence;
+};
 struct open_streams {
   static constexpr std::size_t most = 256;
-  std::array<std::uint32_t, most> serial{};
+  std::array<open_stream, most> stream{};
   std::size_t count = 0;
 };
 
-// Notes a page of stream `serial` with header-type flags `flags`.
-void note_stream_page(open_streams* open, std::uint32_t serial, unsigned char flags);
+// Pages missing from a stream before the page noted: `count` sequence
+// numbers from `first` on; none when count is 0.
+struct missing_pages {
+  std::uint32_t first;
+  std::uint32_t count;
+};
+
+// Notes a page of stream `serial` with page sequence number `sequence` and
+// header-type flags `flags`, and tells the pages it finds missing: those
+// its sequence number jumps over. A stream's first page, the first after
+// its last (a new stream), and a number that goes back or repeats miss
+// none.
+missing_pages note_stream_page(open_streams* open, std::uint32_t serial, std::uint32_t sequence, unsigned char flags);
 
 // For each stream, the serial number its latest wrong page would have had
 // had only its serial number changed (serial_before), and where that page

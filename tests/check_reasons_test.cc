@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A small library of real encoders' files, damaged the ways real files get
-// wrong checksums: brendlum-check says for each wrong page why it is wrong,
-// names a stream that stops without its last page and an ID3 tag in front, and --only-stale lists
+// wrong checksums or lose pages: brendlum-check says for each wrong page why
+// it is wrong, names a stream that stops without its last page, pages
+// missing from a stream and an ID3 tag in front, and --only-stale lists
 // exactly the files whose every wrong page is safe to correct. brendlum then
 // mends those, and a second look finds them whole. Each file of the library
 // states what the look finds in it; the -q lines and the summaries are
@@ -65,6 +66,10 @@ struct damaged_file {
   other_findings other;      // what the summary counts of the file beyond its wrong pages
   bool stale;                // every wrong page safe to correct: on the --only-stale list
   bool listed;               // on the list without --only-stale
+  // Once brendlum has mended it, the look finds nothing more. Not so for
+  // pages renumbered with a gap: once their checksums are right, nothing
+  // shows their old numbers, and the gap stands.
+  bool whole_once_mended = true;
 };
 
 std::string bit_reason(std::size_t byte, int bit) {
@@ -78,6 +83,11 @@ std::string renumbered(std::uint32_t was) {
 // Byte `k` of the body of page `p`.
 std::size_t body_byte(const std::string& file, const page_span& p, std::size_t k) {
   return p.start + 27 + static_cast<unsigned char>(file[p.start + 26]) + k;
+}
+
+// The file without its pages from `first` to `last`, counted from 0.
+void cut_out(std::string& file, const pages& p, std::size_t first, std::size_t last) {
+  file.erase(p[first].start, p[last].start + p[last].size - p[first].start);
 }
 
 std::vector<damaged_file> library() {
@@ -129,7 +139,8 @@ std::vector<damaged_file> library() {
        "",
        {},
        true,
-       true},
+       true,
+       false},
       {"flags.spx",
        "speex.spx",
        [](std::string& f, const pages& p) { f[p[3].start + 5] = static_cast<char>(f[p[3].start + 5] ^ 0x01); },
@@ -206,6 +217,38 @@ std::vector<damaged_file> library() {
        "beginnt mit einem ID3-Tag (143 Bytes)",
        "",
        {.tagged = 1},
+       false,
+       false},
+      // Pages 3 and 4 lost, in a copy that skipped them.
+      {"pages lost.ogg",
+       "vorbis.ogg",
+       [](std::string& f, const pages& p) { cut_out(f, p, 3, 4); },
+       [](const std::string&, const pages&) {
+         return said_list{{4, "Stream 000003E9: Seiten 3 bis 4 fehlen\n", true}};
+       },
+       "",
+       "",
+       "Seiten fehlen in Stream 000003E9",
+       {.lost = 1},
+       false,
+       false},
+      // Page 2 of a stream cut out and the pages after it renumbered, their
+      // checksums left: today's numbers run on, the old ones show the gap.
+      {"cut and renumbered.opus",
+       "opus.opus",
+       [](std::string& f, const pages& p) {
+         for (std::size_t i = 3; i < p.size(); ++i) put_le32(f, p[i].start + 18, le32(f, p[i].start + 18) - 1);
+         cut_out(f, p, 2, 2);
+       },
+       [](const std::string& s, const pages& p) {
+         said_list r{{3, "Stream 000007D2: Seite 2 fehlt\n", true}};
+         for (std::size_t i = 3; i < p.size(); ++i) r.push_back({i, renumbered(le32(s, p[i].start + 18)), false});
+         return r;
+       },
+       "",
+       "",
+       "Seiten fehlen in Stream 000007D2",
+       {.lost = 1},
        false,
        false},
   };
@@ -294,6 +337,7 @@ run_facts facts_of(const std::vector<damaged_file>& files) {
     f.other.not_ogg += d.other.not_ogg;
     f.other.cut += d.other.cut;
     f.other.tagged += d.other.tagged;
+    f.other.lost += d.other.lost;
   }
   return f;
 }
@@ -339,8 +383,11 @@ TEST(check_reasons, each_kind_of_damage_is_told_and_only_stale_files_are_listed)
   for (const damaged_file& d : library()) {
     if (!d.stale) continue;
     EXPECT_EQ(run(brendlum({d.name}, dir)).status, 0);
-    EXPECT_EQ(run(brendlum_check({d.name}, dir)).status, 0) << d.name;
+    EXPECT_EQ(run(brendlum_check({d.name}, dir)).status, d.whole_once_mended ? 0 : 1) << d.name;
   }
+  // The gap that renumbering left, once nothing proves the old numbers.
+  EXPECT_EQ(run(brendlum_check({"-q", "renumbered.oga"}, dir)).out,
+            with_line_breaks("renumbered.oga: Seiten fehlen in Stream 00000BBB\n"));
 }
 
 // The same library with a sound file, a text file, a file cut inside a page
@@ -392,13 +439,15 @@ TEST(check_reasons, quiet_names_exactly_the_files_with_a_finding) {
 TEST(check_reasons, a_summary_written_out) {
   const std::string dir = make_temp_dir() + "/Music";
   write_library(dir);
-  const finished ran = run(brendlum_check({"-q", "tag edited.ogg", "cut.ogg", "id3.oga"}, dir));
+  const finished ran = run(brendlum_check({"-q", "tag edited.ogg", "cut.ogg", "id3.oga", "pages lost.ogg"}, dir));
   const std::string expected =
       "tag edited.ogg: 1 von 8 Seiten falsch (1 sicher zu korrigieren)\n"
       "cut.ogg: Stream 000003E9 endet ohne letzte Seite (EOS), vermutlich abgeschnitten\n"
       "id3.oga: beginnt mit einem ID3-Tag (143 Bytes); 1 von 7 Seiten falsch (1 sicher zu korrigieren)\n"
-      "\nZusammen: 3 Dateien geprueft, 2 mit falschen Seiten, 0 nicht lesbar, 2 falsche Seiten insgesamt, davon 2 "
-      "sicher zu korrigieren; 1 abgeschnitten (Stream ohne letzte Seite); 1 mit ID3-Tag vor der ersten Seite\n";
+      "pages lost.ogg: Seiten fehlen in Stream 000003E9\n"
+      "\nZusammen: 4 Dateien geprueft, 2 mit falschen Seiten, 0 nicht lesbar, 2 falsche Seiten insgesamt, davon 2 "
+      "sicher zu korrigieren; 1 abgeschnitten (Stream ohne letzte Seite); 1 mit ID3-Tag vor der ersten Seite; 1 mit "
+      "fehlenden Seiten\n";
   EXPECT_EQ(ran.out, with_line_breaks(expected));
   EXPECT_EQ(ran.status, 1);
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -95,22 +96,61 @@ inline std::string streams_cut(const std::string& file) {
   return lines;
 }
 
+// The four bytes of `file` at `at`, least significant first.
+inline std::uint32_t le32_at(const std::string& file, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 4; i-- > 0;) value = value << 8 | static_cast<unsigned char>(file[at + i]);
+  return value;
+}
+
+// What brendlum-check says before page `p` of `file` of the pages missing
+// from its stream: those its sequence number jumps over, forward, from the
+// number after the stream's page before. `next` holds that number for each
+// stream begun and not yet ended (flag 0x04).
+inline std::string pages_missing(std::map<std::uint32_t, std::uint32_t>& next, const std::string& file,
+                                 const page_span& p) {
+  const std::uint32_t serial = le32_at(file, p.start + 14);
+  const std::uint32_t sequence = le32_at(file, p.start + 18);
+  std::string line;
+  if (const auto found = next.find(serial); found != next.end()) {
+    const std::uint32_t ahead = sequence - found->second;
+    if (ahead != 0 && ahead < 0x80000000U) {
+      const std::uint32_t first = found->second;
+      line = "Stream " + hex8(serial) + ": " +
+             (ahead == 1 ? "Seite " + std::to_string(first) + " fehlt\n"
+                         : "Seiten " + std::to_string(first) + " bis " + std::to_string(sequence - 1) + " fehlen\n");
+    }
+    if (ahead < 0x80000000U) found->second = sequence + 1;
+  } else {
+    next[serial] = sequence + 1;
+  }
+  if ((file[p.start + 5] & 0x04) != 0) next.erase(serial);
+  return line;
+}
+
 // What brendlum-check prints for the pages of `file`, for which brendlum
 // prints `mended`: the same lines but for those of right pages, which it
 // leaves out, with "falsch, richtig waere" for "corrected to" and the
 // page's hint after the checksum (the pages' checksums here are spoilt in
-// more than one bit, which says nothing more), and then the streams cut,
+// more than one bit, which says nothing more), the pages missing before each
+// page, and then the streams cut,
 // or what a file without a page gets.
 // Lines may end in LF or CR LF.
 inline std::string as_looked(const std::string& mended, const std::string& file) {
   static const std::string corrected_to = " corrected to ";
   const std::vector<page_span> pages = whole_pages(file);
+  std::map<std::uint32_t, std::uint32_t> next;  // pages_missing()
+  // The lines' ends as the program's: CR LF where its lines have them.
+  const bool crlf = mended.find("\r\n") != std::string::npos;
   std::string looked;
   for (std::size_t from = 0; from < mended.size();) {
     std::size_t end = mended.find('\n', from);
     end = end == std::string::npos ? mended.size() : end + 1;
     std::string line = mended.substr(from, end - from);
     from = end;
+    if (line.compare(0, 9, "... Page ") == 0 && line.find(": chksum=") != std::string::npos)
+      for (const char c : pages_missing(next, file, pages.at(std::stoul(line.substr(9)) - 1)))
+        looked += c == '\n' && crlf ? std::string("\r\n") : std::string(1, c);
     const std::size_t size = line.size();
     if ((size >= 4 && line.compare(size - 4, 4, " OK\n") == 0) ||
         (size >= 5 && line.compare(size - 5, 5, " OK\r\n") == 0))
@@ -122,8 +162,6 @@ inline std::string as_looked(const std::string& mended, const std::string& file)
     }
     looked += line;
   }
-  // The lines' ends as the program's: CR LF where its lines have them.
-  const bool crlf = mended.find("\r\n") != std::string::npos;
   std::string after = streams_cut(file);
   // A file without a whole page: nothing at all, or no page at its start.
   if (mended.find("chksum=") == std::string::npos) {
@@ -159,6 +197,7 @@ struct other_findings {
   std::uint64_t not_ogg = 0;     // files without a page
   std::uint64_t cut = 0;         // files in which a stream stops without its last page
   std::uint64_t tagged = 0;      // files with an ID3 tag before the first page
+  std::uint64_t lost = 0;        // files with pages missing from a stream
 };
 
 // The closing line of a run over more than one file; of the wrong pages,
@@ -177,6 +216,7 @@ inline std::string summary(std::uint64_t files, std::uint64_t files_wrong, std::
   part(other.not_ogg, " ohne Ogg-Seite");
   part(other.cut, " abgeschnitten (Stream ohne letzte Seite)");
   part(other.tagged, " mit ID3-Tag vor der ersten Seite");
+  part(other.lost, " mit fehlenden Seiten");
   return line + "\n";
 }
 
