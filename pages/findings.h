@@ -247,8 +247,8 @@ constexpr bool table_in_order() {
   for (std::size_t i = 0; i < std::size(finding_table); ++i) {
     const finding_row& row = finding_table[i];
     if (static_cast<std::size_t>(row.kind) != i) return false;
-    if (row.report.text != nullptr && (!well_formed(row.report) || !bounded(row.report))) return false;
-    if (row.quiet.text != nullptr && (!well_formed(row.quiet) || !bounded(row.quiet))) return false;
+    if (row.report.text != nullptr && (!row.report.well_formed || !bounded(row.report))) return false;
+    if (row.quiet.text != nullptr && (!row.quiet.well_formed || !bounded(row.quiet))) return false;
   }
   return true;
 }

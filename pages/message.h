@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -19,13 +20,108 @@
 //   {k|ONE|OTHER}  ONE when value k is 1, else OTHER; either may hold places
 // A text holds no other braces or bars.
 //
-// longest() gives, at compile time, the most bytes a message can take, so
-// that a buffer's room is computed from the texts and never kept by hand; a
-// message with a name or text of unknown length has no such bound.
+// A message is taken apart into its pieces when it is made, at compile time
+// for the program's own, so that printing one copies its runs of text and
+// formats its values, and reads no character twice. longest() gives, at
+// compile time too, the most bytes a message can take: a buffer's room is
+// worked out from the texts and never kept by hand. A message with a name or
+// a text of unknown length has no such bound.
+
+// One piece of a message: a run of its text, a value, or a choice by a
+// value between the pieces that follow: `size` of them when it is 1, else
+// the `other` after those.
+struct message_piece {
+  enum class kind : unsigned char { text, value, choice };
+  kind what = kind::text;
+  unsigned char index = 0;   // value, choice: which value
+  char form = 0;             // value
+  std::uint16_t offset = 0;  // text: where the run begins in the text
+  std::uint16_t size = 0;    // text: its bytes; choice: the pieces of ONE
+  std::uint16_t other = 0;   // choice: the pieces of OTHER
+};
+
+// Called only where a message is not well formed: at compile time, where
+// every message of the programs is made, that is an error, since it is no
+// constexpr function. At run time it does nothing.
+void message_not_well_formed();
 
 struct message {
-  const char* text;
-  const char* forms;  // one letter a value, as above
+  static constexpr std::size_t most_pieces = 24;
+
+  const char* text = nullptr;
+  const char* forms = "";
+  std::array<message_piece, most_pieces> pieces{};
+  std::size_t count = 0;
+  bool well_formed = true;  // every place well formed, naming a value forms has; not too many pieces
+
+  constexpr message(const char* message_text, const char* value_forms) : text(message_text), forms(value_forms) {
+    if (text == nullptr) return;
+    std::size_t at = 0;
+    take_run(&at);
+    if (text[at] != '\0') well_formed = false;
+    // A message made at compile time that is not well formed fails there.
+    if (!well_formed) message_not_well_formed();
+  }
+
+ private:
+  constexpr std::size_t forms_size() const {
+    std::size_t n = 0;
+    while (forms[n] != '\0') ++n;
+    return n;
+  }
+  constexpr bool add(const message_piece& piece) {
+    if (count == most_pieces) {
+      well_formed = false;
+      return false;
+    }
+    pieces[count++] = piece;
+    return true;
+  }
+  // Takes the pieces up to the first '|' or '}' outside a place, or the
+  // end; returns how many.
+  constexpr std::size_t take_run(std::size_t* at) {
+    const std::size_t first = count;
+    while (well_formed && text[*at] != '\0' && text[*at] != '|' && text[*at] != '}') {
+      if (text[*at] != '{') {
+        const std::size_t start = *at;
+        while (text[*at] != '\0' && text[*at] != '{' && text[*at] != '|' && text[*at] != '}') ++*at;
+        add({message_piece::kind::text, 0, 0, static_cast<std::uint16_t>(start),
+             static_cast<std::uint16_t>(*at - start), 0});
+        continue;
+      }
+      std::size_t index = 0;
+      const std::size_t digits = ++*at;
+      for (; text[*at] >= '0' && text[*at] <= '9'; ++*at)
+        index = index * 10 + static_cast<std::size_t>(text[*at] - '0');
+      if (*at == digits || index == 0 || index > forms_size()) {
+        well_formed = false;
+        break;
+      }
+      const auto value = static_cast<unsigned char>(index - 1);
+      if (text[*at] == '}') {
+        ++*at;
+        add({message_piece::kind::value, value, forms[value], 0, 0, 0});
+        continue;
+      }
+      const std::size_t choice = count;
+      if (text[*at] != '|' || !add({message_piece::kind::choice, value, 0, 0, 0, 0})) {
+        well_formed = false;
+        break;
+      }
+      ++*at;
+      const std::size_t one = take_run(at);
+      if (text[*at] != '|') well_formed = false;
+      if (!well_formed) break;
+      ++*at;
+      const std::size_t other = take_run(at);
+      if (text[*at] != '}') well_formed = false;
+      if (!well_formed) break;
+      ++*at;
+      pieces[choice].size = static_cast<std::uint16_t>(one);
+      pieces[choice].other = static_cast<std::uint16_t>(other);
+    }
+    return count - first;
+  }
 };
 
 // A value of a message: a number, or a name or text ('n', 's').
@@ -53,66 +149,28 @@ constexpr std::size_t form_width(char form) {
   }
 }
 
-// The index k - 1 of the place that begins at text[at] ('{'), and where its
-// digits end.
-constexpr std::size_t place_index(const char* text, std::size_t* at) {
-  std::size_t index = 0;
-  for (++*at; text[*at] >= '0' && text[*at] <= '9'; ++*at)
-    index = index * 10 + static_cast<std::size_t>(text[*at] - '0');
-  return index - 1;
-}
-
-// The most bytes the text from `at` to the first '|' or '}' outside a place
-// (or its end) can give; `at` ends there.
-constexpr std::size_t longest_run(const message& m, std::size_t* at) {
+// The most bytes pieces `begin` to `end` of `m` can give.
+constexpr std::size_t longest_of(const message& m, std::size_t begin, std::size_t end) {
   std::size_t total = 0;
-  const char* const t = m.text;
-  while (t[*at] != '\0' && t[*at] != '|' && t[*at] != '}') {
-    if (t[*at] != '{') {
-      ++total;
-      ++*at;
-      continue;
+  for (std::size_t i = begin; i < end;) {
+    const message_piece& p = m.pieces[i];
+    switch (p.what) {
+      case message_piece::kind::text:
+        total += p.size;
+        ++i;
+        break;
+      case message_piece::kind::value:
+        total += form_width(p.form);
+        ++i;
+        break;
+      case message_piece::kind::choice:
+        total +=
+            std::max(longest_of(m, i + 1, i + 1 + p.size), longest_of(m, i + 1 + p.size, i + 1 + p.size + p.other));
+        i += 1 + p.size + p.other;
+        break;
     }
-    const std::size_t index = place_index(t, at);
-    if (t[*at] == '}') {
-      total += form_width(m.forms[index]);
-      ++*at;
-      continue;
-    }
-    ++*at;  // '|'
-    const std::size_t one = longest_run(m, at);
-    ++*at;  // '|'
-    const std::size_t other = longest_run(m, at);
-    ++*at;  // '}'
-    total += std::max(one, other);
   }
   return std::min(total, unbounded);
-}
-
-// Whether every place of the text is well formed and names a value that
-// `forms` has.
-constexpr bool run_well_formed(const message& m, std::size_t forms, std::size_t* at, bool inner) {
-  const char* const t = m.text;
-  while (t[*at] != '\0' && t[*at] != '|' && t[*at] != '}') {
-    if (t[*at] != '{') {
-      ++*at;
-      continue;
-    }
-    const std::size_t start = *at + 1;
-    const std::size_t index = place_index(t, at);
-    if (*at == start || index >= forms) return false;
-    if (t[*at] == '}') {
-      ++*at;
-      continue;
-    }
-    if (t[*at] != '|') return false;
-    ++*at;
-    if (!run_well_formed(m, forms, at, true) || t[*at] != '|') return false;
-    ++*at;
-    if (!run_well_formed(m, forms, at, true) || t[*at] != '}') return false;
-    ++*at;
-  }
-  return inner || t[*at] == '\0';
 }
 
 constexpr std::size_t length(const char* text) {
@@ -121,54 +179,39 @@ constexpr std::size_t length(const char* text) {
   return n;
 }
 
-}  // namespace message_detail
-
-constexpr bool well_formed(const message& m) {
-  std::size_t at = 0;
-  return message_detail::run_well_formed(m, message_detail::length(m.forms), &at, false);
-}
-
-// The most bytes `m` can take; beyond any buffer's size when it has a name
-// or a text.
-constexpr std::size_t longest(const message& m) {
-  std::size_t at = 0;
-  return message_detail::longest_run(m, &at);
-}
-
-constexpr bool bounded(const message& m) { return longest(m) < message_detail::unbounded; }
-
-// Formats `m` with `values` into `sink`, which takes the program's own bytes
-// with text(bytes, size) and a name with name(bytes).
-template <class Sink>
-void format_message(Sink& sink, const message& m, std::initializer_list<message_value> values);
-
-// Formats a bounded message into `at`, which has room for longest(m) bytes;
-// returns where the next goes.
-char* put_message(char* at, const message& m, std::initializer_list<message_value> values);
-
-// ---
-
-namespace message_detail {
+// "00" to "FF", each byte's two hex digits.
+inline constexpr std::array<char, 512> hex_pairs = [] {
+  std::array<char, 512> pairs{};
+  for (std::size_t i = 0; i < 256; ++i) {
+    pairs[2 * i] = "0123456789ABCDEF"[i >> 4];
+    pairs[2 * i + 1] = "0123456789ABCDEF"[i & 0xF];
+  }
+  return pairs;
+}();
 
 template <class Sink>
 void put_value(Sink& sink, char form, const message_value& value) {
   char digits[20];
-  std::size_t n = 0;
+  char* end = digits + sizeof digits;
+  char* at = end;
   switch (form) {
     case 'u': {
       std::uint64_t number = value.number;
-      char reversed[20];
       do {
-        reversed[n++] = static_cast<char>('0' + number % 10);
+        *--at = static_cast<char>('0' + number % 10);
         number /= 10;
       } while (number != 0);
-      std::reverse_copy(reversed, reversed + n, digits);
       break;
     }
     case 'x':
+      for (int shift = 0; shift < 32; shift += 8) {
+        at -= 2;
+        std::copy_n(&hex_pairs[2 * ((value.number >> shift) & 0xFF)], 2, at);
+      }
+      break;
     case 'h':
-      for (int shift = form == 'x' ? 28 : 4; shift >= 0; shift -= 4)
-        digits[n++] = "0123456789ABCDEF"[(value.number >> shift) & 0xF];
+      at -= 2;
+      std::copy_n(&hex_pairs[2 * (value.number & 0xFF)], 2, at);
       break;
     case 'n':
       sink.name(value.text);
@@ -177,33 +220,31 @@ void put_value(Sink& sink, char form, const message_value& value) {
       sink.text(value.text, length(value.text));
       return;
   }
-  sink.text(digits, n);
+  sink.text(at, static_cast<std::size_t>(end - at));
 }
 
-// Formats the text from `at` to the first '|' or '}' outside a place, when
-// `shown`; else only passes over it.
 template <class Sink>
-void format_run(Sink& sink, const message& m, const message_value* values, std::size_t* at, bool shown) {
-  const char* const t = m.text;
-  while (t[*at] != '\0' && t[*at] != '|' && t[*at] != '}') {
-    if (t[*at] != '{') {
-      const std::size_t start = *at;
-      while (t[*at] != '\0' && t[*at] != '{' && t[*at] != '|' && t[*at] != '}') ++*at;
-      if (shown) sink.text(t + start, *at - start);
-      continue;
+void format_pieces(Sink& sink, const message& m, const message_value* values, std::size_t begin, std::size_t end) {
+  for (std::size_t i = begin; i < end;) {
+    const message_piece& p = m.pieces[i];
+    switch (p.what) {
+      case message_piece::kind::text:
+        sink.text(m.text + p.offset, p.size);
+        ++i;
+        break;
+      case message_piece::kind::value:
+        put_value(sink, p.form, values[p.index]);
+        ++i;
+        break;
+      case message_piece::kind::choice:
+        if (values[p.index].number == 1) {
+          format_pieces(sink, m, values, i + 1, i + 1 + p.size);
+        } else {
+          format_pieces(sink, m, values, i + 1 + p.size, i + 1 + p.size + p.other);
+        }
+        i += 1 + p.size + p.other;
+        break;
     }
-    const std::size_t index = place_index(t, at);
-    if (t[*at] == '}') {
-      if (shown) put_value(sink, m.forms[index], values[index]);
-      ++*at;
-      continue;
-    }
-    const bool one = values[index].number == 1;
-    ++*at;
-    format_run(sink, m, values, at, shown && one);
-    ++*at;
-    format_run(sink, m, values, at, shown && !one);
-    ++*at;
   }
 }
 
@@ -215,12 +256,21 @@ struct buffer_sink {
 
 }  // namespace message_detail
 
+// The most bytes `m` can take; beyond any buffer's size when it has a name
+// or a text.
+constexpr std::size_t longest(const message& m) { return message_detail::longest_of(m, 0, m.count); }
+
+constexpr bool bounded(const message& m) { return longest(m) < message_detail::unbounded; }
+
+// Formats `m` with `values` into `sink`, which takes the program's own bytes
+// with text(bytes, size) and a name with name(bytes).
 template <class Sink>
 void format_message(Sink& sink, const message& m, std::initializer_list<message_value> values) {
-  std::size_t at = 0;
-  message_detail::format_run(sink, m, values.begin(), &at, true);
+  message_detail::format_pieces(sink, m, values.begin(), 0, m.count);
 }
 
+// Formats a bounded message into `at`, which has room for longest(m) bytes;
+// returns where the next goes.
 inline char* put_message(char* at, const message& m, std::initializer_list<message_value> values) {
   message_detail::buffer_sink sink{at};
   format_message(sink, m, values);

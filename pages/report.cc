@@ -151,3 +151,5 @@ void print_message(std::FILE* out, const message& m, std::initializer_list<messa
   } sink{out};
   format_message(sink, m, values);
 }
+
+void message_not_well_formed() {}
