@@ -102,9 +102,7 @@ void list_name(check_state* state, const std::string& listed) {
       break;
   }
   clear_progress(state);
-  char line[1024];
-  std::snprintf(line, sizeof line, list_name_too_long_format, state->list.name, state->list.batch_size - 1);
-  tell((line + listed + "\n").c_str());
+  print_message(stderr, list_name_too_long, {state->list.name, state->list.batch_size - 1, listed.c_str()});
   state->status = cannot_read;
 }
 

@@ -60,13 +60,10 @@ inline constexpr message summary_head{
 inline constexpr message summary_safe{", davon {1} sicher zu korrigieren", "u"};
 inline constexpr message line_end{"\n", ""};
 
-// The progress line on a terminal (progress.h): "N Dateien geprueft, F mit
-// Befund, W mit falschen Seiten, R MB/s", each number before its words.
-inline constexpr char progress_one_file[] = " Datei geprueft, ";
-inline constexpr char progress_files[] = " Dateien geprueft, ";
-inline constexpr char progress_found_after[] = " mit Befund, ";
-inline constexpr char progress_wrong_after[] = " mit falschen Seiten, ";
-inline constexpr char progress_speed_after[] = " MB/s";
+// The progress line on a terminal (progress.h): the files done, those with
+// a finding, those with wrong pages, and megabytes a second to a tenth.
+inline constexpr message progress_line{
+    "{1} {1|Datei|Dateien} geprueft, {2} mit Befund, {3} mit falschen Seiten, {4}.{5} MB/s", "uuuuu"};
 
 // -q: a file with a finding gets one line, its name and then what was
 // found (the rows of findings.h), each finding after the one before it
@@ -86,11 +83,10 @@ inline constexpr char list_is_ogg_file_format[] =
     "Die Liste \"%s\" ist eine Ogg-Datei und wird nicht ueberschrieben! Pruefung abgebrochen.\n";
 inline constexpr char list_is_report_format[] =
     "Die Liste \"%s\" ist die Ausgabe des Programms und wird nicht geschrieben! Pruefung abgebrochen.\n";
-// printf format on standard error, followed by the name and a line break: a
-// name too long for a list that is a pipe; the arguments are the list's
-// name and the most bytes a name may have.
-inline constexpr char list_name_too_long_format[] =
-    "Name zu lang fuer die Liste \"%s\" (eine Pipe nimmt hoechstens %zu Bytes), nicht aufgenommen: ";
+// On standard error: a name too long for a list that is a pipe, with the
+// list's name, the most bytes a name may have, and the name.
+inline constexpr message list_name_too_long{
+    "Name zu lang fuer die Liste \"{1}\" (eine Pipe nimmt hoechstens {2} Bytes), nicht aufgenommen: {3}\n", "nun"};
 
 // printf format, on standard error; the argument is the system's reason.
 inline constexpr char check_report_lost_format[] = "Fehler beim Schreiben der Ausgabe (%s)! Pruefung abgebrochen.\n";

@@ -2,7 +2,6 @@
 #include "progress.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -14,8 +13,9 @@ namespace {
 
 char* put(char* at, const char* text) { return std::copy_n(text, std::strlen(text), at); }
 
-// The longest number, 20 digits, fits: progress_text_size leaves room.
-char* put_number(char* at, std::uint64_t number) { return std::to_chars(at, at + 20, number).ptr; }
+// "\r", the line, and blanks and as many steps back over what is left of a
+// longer line before.
+static_assert(1 + 2 * longest(progress_line) <= progress_text_size);
 
 }  // namespace
 
@@ -29,13 +29,9 @@ std::size_t progress_update(progress_state* state, const progress_counts& counts
   const std::int64_t elapsed = now_ms - state->started_ms;
   char* at = put(text, "\r");
   char* const line = at;
-  at = put(put_number(at, counts.files), counts.files == 1 ? progress_one_file : progress_files);
-  at = put(put_number(at, counts.files_found), progress_found_after);
-  at = put(put_number(at, counts.files_wrong), progress_wrong_after);
   // Megabytes (10^6 bytes) a second, to a tenth.
   const std::uint64_t tenths = counts.bytes / (static_cast<std::uint64_t>(elapsed) * 100);
-  at = put(put_number(at, tenths / 10), ".");
-  at = put(put_number(at, tenths % 10), progress_speed_after);
+  at = put_message(at, progress_line, {counts.files, counts.files_found, counts.files_wrong, tenths / 10, tenths % 10});
   const auto width = static_cast<std::size_t>(at - line);
   // Spaces over what is left of a longer line before, and back.
   if (width < state->shown_width) {

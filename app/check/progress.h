@@ -26,7 +26,7 @@ struct progress_state {
 inline constexpr std::int64_t progress_delay_ms = 1000;
 inline constexpr std::int64_t progress_interval_ms = 250;
 // Room for the longest text progress_update or progress_clear give.
-inline constexpr std::size_t progress_text_size = 256;
+inline constexpr std::size_t progress_text_size = 512;
 
 // Whether a line is due at `now_ms`: more than progress_delay_ms from the
 // start, and progress_interval_ms or more after the line before.
