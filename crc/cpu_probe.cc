@@ -45,9 +45,23 @@ bool cpu_has_vpclmul() {
   return avx512f && avx512bw && vpclmulqdq && os_saves_zmm;
 }
 
+bool cpu_has_vpclmul_avx2() {
+  if (!cpu_has_pclmul()) return false;
+  const bool avx = (cpuid(1, 0).c & (1u << 28)) != 0;
+  const cpuid_regs r = cpuid(7, 0);
+  const bool avx2 = (r.b & (1u << 5)) != 0;
+  const bool vpclmulqdq = (r.c & (1u << 10)) != 0;
+  // SSE and the upper halves of ymm0-15.
+  const bool os_saves_ymm = (saved_register_states() & 0x6) == 0x6;
+  return avx && avx2 && vpclmulqdq && os_saves_ymm;
+}
+
 #else
 
 bool cpu_has_pclmul() { return false; }
 bool cpu_has_vpclmul() { return false; }
+bool cpu_has_vpclmul_avx2() { return false; }
 
 #endif
+
+cpu_features probe_cpu() { return {cpu_has_pclmul(), cpu_has_vpclmul_avx2(), cpu_has_vpclmul()}; }
