@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
 #if BRENDLUM_X86_KERNELS
   register_kernel("pclmul", crc_update_pclmul, cpu_has_pclmul());
   register_kernel("vpclmul", crc_update_vpclmul, cpu_has_vpclmul());
+  register_kernel("vpclmul256", crc_update_vpclmul256, cpu_has_vpclmul_avx2());
 #endif
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -24,4 +24,6 @@ std::uint32_t crc_update_slice16(std::uint32_t crc, const unsigned char* data, s
 std::uint32_t crc_update_pclmul(std::uint32_t crc, const unsigned char* data, std::size_t size);
 // The same, 64 bytes per instruction (x86-64 VPCLMULQDQ with AVX-512).
 std::uint32_t crc_update_vpclmul(std::uint32_t crc, const unsigned char* data, std::size_t size);
+// The same, 32 bytes per instruction (x86-64 VPCLMULQDQ with AVX2).
+std::uint32_t crc_update_vpclmul256(std::uint32_t crc, const unsigned char* data, std::size_t size);
 #endif

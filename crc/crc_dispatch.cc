@@ -17,6 +17,7 @@ struct chosen_kernel {
 chosen_kernel choose_kernel() {
 #if BRENDLUM_X86_KERNELS
   if (cpu_has_vpclmul()) return {crc_update_vpclmul, "vpclmul"};
+  if (cpu_has_vpclmul_avx2()) return {crc_update_vpclmul256, "vpclmul256"};
   if (cpu_has_pclmul()) return {crc_update_pclmul, "pclmul"};
 #endif
   return {crc_update_slice16, "slice16"};

@@ -28,3 +28,25 @@ consteval std::uint64_t x_pow_mod(unsigned n) {
   for (unsigned i = 0; i < n; ++i) r = (r & 0x80000000u) != 0 ? (r << 1) ^ crc_generator : r << 1;
   return r;
 }
+
+// The generator with its x^32 term, for Barrett's reduction.
+inline constexpr std::uint64_t crc_generator_full = (std::uint64_t{1} << 32) | crc_generator;
+
+// floor(x^64 / G), a polynomial of degree 32: long division, one dividend
+// bit at a time from x^64 down; wherever the remainder reaches x^32 with the
+// bit for x^n just taken in, G times x^n is subtracted and x^n is a term of
+// the quotient.
+consteval std::uint64_t x64_over_generator() {
+  std::uint64_t quotient = 0;
+  std::uint64_t remainder = 0;
+  for (int power = 64; power >= 0; --power) {
+    remainder = (remainder << 1) | (power == 64 ? 1u : 0u);
+    if ((remainder >> 32) != 0) {
+      remainder ^= crc_generator_full;
+      quotient |= std::uint64_t{1} << power;
+    }
+  }
+  return quotient;
+}
+
+static_assert(x64_over_generator() == 0x104D101DFu);

@@ -35,7 +35,11 @@ struct vpclmul {
   static constexpr auto update = crc_update_vpclmul;
   static bool available() { return cpu_has_vpclmul(); }
 };
-using kernels = testing::Types<bytewise, slice16, dispatched, pclmul, vpclmul>;
+struct vpclmul256 {
+  static constexpr auto update = crc_update_vpclmul256;
+  static bool available() { return cpu_has_vpclmul_avx2(); }
+};
+using kernels = testing::Types<bytewise, slice16, dispatched, pclmul, vpclmul, vpclmul256>;
 #else
 using kernels = testing::Types<bytewise, slice16, dispatched>;
 #endif
@@ -77,10 +81,11 @@ TYPED_TEST(crc_kernel_test, short_runs_at_every_alignment) {
   }
 }
 
-// Lengths on both sides of each stride (16, 64 and 256 bytes) and its multiples.
+// Lengths on both sides of each stride (16, 32, 64, 128 and 256 bytes) and its
+// multiples.
 TYPED_TEST(crc_kernel_test, lengths_around_every_stride) {
   const auto data = random_bytes(70000, 2);
-  for (const std::size_t base : {16u, 64u, 256u, 512u, 1024u, 4096u, 65536u}) {
+  for (const std::size_t base : {16u, 32u, 64u, 128u, 256u, 512u, 1024u, 4096u, 65536u}) {
     for (std::size_t n = base - 17; n <= base + 17; ++n) {
       ASSERT_EQ(TypeParam::update(0x12345678, data.data() + 3, n), crc_update_bytewise(0x12345678, data.data() + 3, n))
           << "length " << n;
@@ -100,7 +105,10 @@ TYPED_TEST(crc_kernel_test, split_runs_continue_each_other) {
 TEST(crc_dispatch, picks_the_widest_kernel_the_cpu_has) {
   const std::string name = crc_kernel_name();
 #if BRENDLUM_X86_KERNELS
-  EXPECT_EQ(name, cpu_has_vpclmul() ? "vpclmul" : cpu_has_pclmul() ? "pclmul" : "slice16");
+  EXPECT_EQ(name, cpu_has_vpclmul()        ? "vpclmul"
+                  : cpu_has_vpclmul_avx2() ? "vpclmul256"
+                  : cpu_has_pclmul()       ? "pclmul"
+                                           : "slice16");
 #else
   EXPECT_EQ(name, "slice16");
 #endif
