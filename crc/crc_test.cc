@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -86,7 +87,7 @@ TYPED_TEST(crc_kernel_test, short_runs_at_every_alignment) {
 TYPED_TEST(crc_kernel_test, lengths_around_every_stride) {
   const auto data = random_bytes(70000, 2);
   for (const std::size_t base : {16u, 32u, 64u, 128u, 256u, 512u, 1024u, 4096u, 65536u}) {
-    for (std::size_t n = base - 17; n <= base + 17; ++n) {
+    for (std::size_t n = base - std::min<std::size_t>(base, 17); n <= base + 17; ++n) {
       ASSERT_EQ(TypeParam::update(0x12345678, data.data() + 3, n), crc_update_bytewise(0x12345678, data.data() + 3, n))
           << "length " << n;
     }
