@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cpu_probe.h"
+
 // Each function continues a checksum register `crc` over `size` bytes and
 // returns the new register: crc_update(0, p, n) is the checksum of those n
 // bytes, and crc_update(crc_update(0, a, n), b, m) that of a followed by b.
@@ -13,6 +15,8 @@
 std::uint32_t crc_update(std::uint32_t crc, const unsigned char* data, std::size_t size);
 // The name of the kernel crc_update uses.
 const char* crc_kernel_name();
+// The name of the kernel crc_update picks on a CPU that offers `cpu`.
+const char* crc_kernel_name_for(const cpu_features& cpu);
 
 // One table lookup per byte: the definition the others are measured against.
 std::uint32_t crc_update_bytewise(std::uint32_t crc, const unsigned char* data, std::size_t size);

@@ -14,17 +14,19 @@ struct chosen_kernel {
   const char* name;
 };
 
-chosen_kernel choose_kernel() {
+// The widest the CPU has: AVX-512, then AVX2, each with VPCLMULQDQ, then
+// PCLMULQDQ, then the tables.
+chosen_kernel kernel_for([[maybe_unused]] const cpu_features& cpu) {
 #if BRENDLUM_X86_KERNELS
-  if (cpu_has_vpclmul()) return {crc_update_vpclmul, "vpclmul"};
-  if (cpu_has_vpclmul_avx2()) return {crc_update_vpclmul256, "vpclmul256"};
-  if (cpu_has_pclmul()) return {crc_update_pclmul, "pclmul"};
+  if (cpu.vpclmul_avx512) return {crc_update_vpclmul, "vpclmul"};
+  if (cpu.vpclmul_avx2) return {crc_update_vpclmul256, "vpclmul256"};
+  if (cpu.pclmul) return {crc_update_pclmul, "pclmul"};
 #endif
   return {crc_update_slice16, "slice16"};
 }
 
 const chosen_kernel& kernel() {
-  static const chosen_kernel chosen = choose_kernel();
+  static const chosen_kernel chosen = kernel_for(probe_cpu());
   return chosen;
 }
 
@@ -35,3 +37,5 @@ std::uint32_t crc_update(std::uint32_t crc, const unsigned char* data, std::size
 }
 
 const char* crc_kernel_name() { return kernel().name; }
+
+const char* crc_kernel_name_for(const cpu_features& cpu) { return kernel_for(cpu).name; }

@@ -105,15 +105,29 @@ TYPED_TEST(crc_kernel_test, split_runs_continue_each_other) {
 
 TEST(crc_dispatch, picks_the_widest_kernel_the_cpu_has) {
   const std::string name = crc_kernel_name();
-#if BRENDLUM_X86_KERNELS
-  EXPECT_EQ(name, cpu_has_vpclmul()        ? "vpclmul"
-                  : cpu_has_vpclmul_avx2() ? "vpclmul256"
-                  : cpu_has_pclmul()       ? "pclmul"
-                                           : "slice16");
-#else
-  EXPECT_EQ(name, "slice16");
-#endif
+  const cpu_features cpu = probe_cpu();
+  EXPECT_EQ(name, crc_kernel_name_for(cpu));
+  // Each wider kernel needs the narrower instructions too.
+  EXPECT_TRUE(cpu.pclmul || !(cpu.vpclmul_avx2 || cpu.vpclmul_avx512));
   std::printf("checksum kernel in use: %s\n", name.c_str());
+}
+
+// Every set of features, whether or not this CPU has it.
+TEST(crc_dispatch, kernel_for_each_feature_set) {
+  struct choice {
+    cpu_features cpu;
+    const char* kernel;
+  };
+  const choice choices[] = {
+      {{false, false, false}, "slice16"}, {{true, false, false}, "pclmul"}, {{true, true, false}, "vpclmul256"},
+      {{true, false, true}, "vpclmul"},   {{true, true, true}, "vpclmul"},  {{false, true, false}, "vpclmul256"},
+      {{false, false, true}, "vpclmul"},  {{false, true, true}, "vpclmul"},
+  };
+  for (const choice& c : choices) {
+    const std::string expected = BRENDLUM_X86_KERNELS ? c.kernel : "slice16";
+    EXPECT_EQ(crc_kernel_name_for(c.cpu), expected)
+        << "pclmul " << c.cpu.pclmul << ", avx2 " << c.cpu.vpclmul_avx2 << ", avx512 " << c.cpu.vpclmul_avx512;
+  }
 }
 
 }  // namespace
