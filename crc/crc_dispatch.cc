@@ -6,11 +6,13 @@
 
 namespace {
 
-using crc_kernel = std::uint32_t (*)(std::uint32_t, const unsigned char*, std::size_t);
+using page_kernel = std::uint32_t (*)(const unsigned char*, std::size_t);
 
 struct chosen_kernel {
   // cppcheck-suppress unusedStructMember ; called through kernel(), which cppcheck does not follow
   crc_kernel update;
+  // The kernel's own way with a page, if it has one.
+  page_kernel page;
   const char* name;
 };
 
@@ -18,11 +20,11 @@ struct chosen_kernel {
 // PCLMULQDQ, then the tables.
 chosen_kernel kernel_for([[maybe_unused]] const cpu_features& cpu) {
 #if BRENDLUM_X86_KERNELS
-  if (cpu.vpclmul_avx512) return {crc_update_vpclmul, "vpclmul"};
-  if (cpu.vpclmul_avx2) return {crc_update_vpclmul256, "vpclmul256"};
-  if (cpu.pclmul) return {crc_update_pclmul, "pclmul"};
+  if (cpu.vpclmul_avx512) return {crc_update_vpclmul, nullptr, "vpclmul"};
+  if (cpu.vpclmul_avx2) return {crc_update_vpclmul256, crc_page_vpclmul256, "vpclmul256"};
+  if (cpu.pclmul) return {crc_update_pclmul, nullptr, "pclmul"};
 #endif
-  return {crc_update_slice16, "slice16"};
+  return {crc_update_slice16, nullptr, "slice16"};
 }
 
 const chosen_kernel& kernel() {
@@ -34,6 +36,11 @@ const chosen_kernel& kernel() {
 
 std::uint32_t crc_update(std::uint32_t crc, const unsigned char* data, std::size_t size) {
   return kernel().update(crc, data, size);
+}
+
+std::uint32_t crc_page(const unsigned char* page, std::size_t size) {
+  const chosen_kernel& k = kernel();
+  return k.page != nullptr ? k.page(page, size) : crc_page_in_two(k.update, page, size);
 }
 
 const char* crc_kernel_name() { return kernel().name; }

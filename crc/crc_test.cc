@@ -17,34 +17,39 @@ namespace {
 
 struct bytewise {
   static constexpr auto update = crc_update_bytewise;
+  static std::uint32_t page(const unsigned char* p, std::size_t n) { return crc_page_in_two(update, p, n); }
   static bool available() { return true; }
 };
 struct slice16 {
   static constexpr auto update = crc_update_slice16;
+  static std::uint32_t page(const unsigned char* p, std::size_t n) { return crc_page_in_two(update, p, n); }
   static bool available() { return true; }
 };
 struct dispatched {
   static constexpr auto update = crc_update;
+  static constexpr auto page = crc_page;
   static bool available() { return true; }
 };
 #if BRENDLUM_X86_KERNELS
 struct pclmul {
   static constexpr auto update = crc_update_pclmul;
+  static std::uint32_t page(const unsigned char* p, std::size_t n) { return crc_page_in_two(update, p, n); }
   static bool available() { return cpu_has_pclmul(); }
 };
 struct vpclmul {
   static constexpr auto update = crc_update_vpclmul;
+  static std::uint32_t page(const unsigned char* p, std::size_t n) { return crc_page_in_two(update, p, n); }
   static bool available() { return cpu_has_vpclmul(); }
 };
 struct vpclmul256 {
   static constexpr auto update = crc_update_vpclmul256;
+  static constexpr auto page = crc_page_vpclmul256;
   static bool available() { return cpu_has_vpclmul_avx2(); }
 };
 using kernels = testing::Types<bytewise, slice16, dispatched, pclmul, vpclmul, vpclmul256>;
 #else
 using kernels = testing::Types<bytewise, slice16, dispatched>;
 #endif
-
 std::vector<unsigned char> random_bytes(std::size_t n, unsigned seed) {
   std::mt19937 rng(seed);
   std::vector<unsigned char> v(n);
@@ -100,6 +105,37 @@ TYPED_TEST(crc_kernel_test, split_runs_continue_each_other) {
   for (const std::size_t cut : {1u, 15u, 63u, 255u, 4000u, 8999u}) {
     EXPECT_EQ(TypeParam::update(TypeParam::update(0, data.data(), cut), data.data() + cut, data.size() - cut), whole)
         << "cut at " << cut;
+  }
+}
+
+// Every size from the shortest run that holds the field to a few hundred
+// bytes, where each of the kernel's loops begins and ends (32, 128 and
+// their multiples, a last whole block, the last few bytes), and sizes on
+// both sides of the longer strides up to the largest page, at several
+// alignments, the field holding random bytes or all ones; against the
+// definition: the field set to zero in a copy, then every byte (taken on
+// from one size to the next).
+TYPED_TEST(crc_kernel_test, page_field_counts_as_zero_at_every_size) {
+  auto data = random_bytes(65307 + 64, 4);
+  std::vector<std::size_t> sizes;
+  for (std::size_t n = crc_page_field + 4; n <= 700; ++n) sizes.push_back(n);
+  for (const std::size_t base : {1024u, 4096u, 4630u, 65280u})
+    for (std::size_t n = base - 33; n <= base + 17; ++n) sizes.push_back(n);
+  sizes.push_back(65307);
+  for (const std::size_t align : {0u, 1u, 13u, 63u}) {
+    unsigned char* const page = data.data() + align;
+    for (const std::uint32_t field : {0x9E3779B9u, 0xFFFFFFFFu}) {
+      for (int i = 0; i < 4; ++i) page[crc_page_field + i] = static_cast<unsigned char>(field >> (8 * i));
+      std::vector<unsigned char> zeroed(page, page + sizes.back());
+      std::memset(zeroed.data() + crc_page_field, 0, 4);
+      std::uint32_t expected = 0;
+      std::size_t done = 0;
+      for (const std::size_t n : sizes) {
+        expected = crc_update_bytewise(expected, zeroed.data() + done, n - done);
+        done = n;
+        ASSERT_EQ(TypeParam::page(page, n), expected) << "size " << n << ", alignment " << align;
+      }
+    }
   }
 }
 

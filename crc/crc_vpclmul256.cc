@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include <immintrin.h>
 
+#include <array>
+#include <cstring>
+
 #include "crc.h"
 #include "crc_fold.h"
 
@@ -40,6 +43,13 @@ alignas(16) constexpr unsigned char shift_controls[48] = {
     0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
     0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
 
+// Every byte of a page's first 32 but the four of its checksum field.
+constexpr std::array<unsigned char, 32> page_keep = [] {
+  std::array<unsigned char, 32> keep{};
+  for (std::size_t i = 0; i < keep.size(); ++i) keep[i] = i >= crc_page_field && i < crc_page_field + 4 ? 0 : 0xFF;
+  return keep;
+}();
+
 inline __m128i load_128(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 // The checksum register for everything the stand-in x stands for: x * x^32
@@ -58,8 +68,8 @@ inline std::uint32_t reduce(__m128i x) {
 }
 
 // The checksum, from register `crc`, of `size` bytes, at least 32, of which
-// the first 32 are taken as `keep` leaves them (AND): all of them, for
-// crc_update.
+// the first 32 are taken as `keep` leaves them (AND): all of them for
+// crc_update, all but the checksum field for crc_page.
 std::uint32_t fold_run(std::uint32_t crc, const unsigned char* data, std::size_t size, __m256i keep) {
   // Byte order reversed within each lane, so that each block's first byte
   // lands in its top bits.
@@ -129,4 +139,14 @@ std::uint32_t fold_run(std::uint32_t crc, const unsigned char* data, std::size_t
 std::uint32_t crc_update_vpclmul256(std::uint32_t crc, const unsigned char* data, std::size_t size) {
   if (size < 32) return crc_update_slice16(crc, data, size);
   return fold_run(crc, data, size, _mm256_set1_epi8(-1));
+}
+
+std::uint32_t crc_page_vpclmul256(const unsigned char* page, std::size_t size) {
+  if (size < 32) {
+    unsigned char copy[32];
+    std::memcpy(copy, page, size);
+    std::memset(copy + crc_page_field, 0, 4);
+    return crc_update_slice16(0, copy, size);
+  }
+  return fold_run(0, page, size, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(page_keep.data())));
 }

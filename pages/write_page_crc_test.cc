@@ -58,6 +58,26 @@ TEST(write_page_crc, body_apart_from_header) {
   EXPECT_EQ(header + body, good);
 }
 
+// page_checksum reads the page where it lies, its checksum field as zeros:
+// pages of the sizes around the checksum code's steps, at any place in a
+// buffer, give the checksum they carry whatever the field holds, and the
+// bytes stay as they were.
+TEST(write_page_crc, page_checksum_counts_the_field_as_zero_where_the_page_lies) {
+  for (const std::size_t size : {27u, 31u, 32u, 33u, 47u, 48u, 49u, 127u, 128u, 129u, 4630u, 65307u}) {
+    const std::string good = page_of_size(size, 5, 8, static_cast<std::uint32_t>(size));
+    for (const std::size_t at : {0u, 1u, 31u}) {
+      for (const std::string& field : {std::string(4, '\0'), std::string("\xFF\xFF\xFF\xFF"), good.substr(22, 4)}) {
+        std::string buffer = std::string(at, 'x') + good + "tail";
+        buffer.replace(at + 22, 4, field);
+        const std::string before = buffer;
+        const auto* page = reinterpret_cast<const unsigned char*>(buffer.data()) + at;
+        EXPECT_EQ(page_checksum(page, size), stored_crc(good)) << size << " bytes at " << at;
+        EXPECT_EQ(buffer, before);
+      }
+    }
+  }
+}
+
 // No page: nothing is read or written, and the call returns.
 TEST(write_page_crc, no_page_is_no_fault) { write_page_crc(nullptr); }
 
