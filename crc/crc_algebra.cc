@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "cpu_probe.h"
 #include "crc_table.h"
 
 namespace {
@@ -121,6 +122,14 @@ std::uint32_t crc_x_power(std::uint64_t n) {
 }
 
 std::uint32_t crc_divide_by_x_power(std::uint32_t value, std::uint32_t n) {
+#if BRENDLUM_X86_KERNELS
+  static const bool pclmul = cpu_has_pclmul();
+  if (pclmul) return crc_divide_by_x_power_pclmul(value, n);
+#endif
+  return crc_divide_by_x_power_tables(value, n);
+}
+
+std::uint32_t crc_divide_by_x_power_tables(std::uint32_t value, std::uint32_t n) {
   const shift_tables& t = shifts();
   for (std::size_t i = 0; n != 0; ++i, n >>= 1) {
     if ((n & 1u) != 0) value = apply(t.by_bit[i], value);

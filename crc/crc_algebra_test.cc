@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "cpu_probe.h"
 #include "crc.h"
 
 // The algebra against the checksum itself: real runs of bytes, changed, and
@@ -42,12 +43,32 @@ TEST(crc_algebra, powers_of_x_are_the_checksums_of_single_bits) {
   EXPECT_EQ(crc_multiply(crc_x_power(1000), crc_x_power(234)), crc_x_power(1234));
 }
 
+// Dividing by a power of x, each way this CPU has, and the way the CPU is
+// given.
+struct division {
+  const char* name;
+  std::uint32_t (*divide)(std::uint32_t, std::uint32_t);
+};
+
+std::vector<division> divisions() {
+  std::vector<division> all = {{"dispatched", crc_divide_by_x_power}, {"tables", crc_divide_by_x_power_tables}};
+#if BRENDLUM_X86_KERNELS
+  if (cpu_has_pclmul()) all.push_back({"pclmul", crc_divide_by_x_power_pclmul});
+#endif
+  return all;
+}
+
+// On both sides of the carry-less way's split of n at 1,024, and of the
+// table ways' bits.
 TEST(crc_algebra, dividing_undoes_multiplying) {
   std::mt19937 random(7);
-  for (const std::uint32_t n : {0u, 1u, 8u, 32u, 255u, 256u, 16383u, 16384u, 522487u, crc_most_shift}) {
-    const std::uint32_t value = random();
-    EXPECT_EQ(crc_divide_by_x_power(crc_multiply(value, crc_x_power(n)), n), value) << n;
-    EXPECT_EQ(crc_divide_by_x_power(crc_x_power(n), n), 1u) << n;
+  for (const division& d : divisions()) {
+    for (const std::uint32_t n : {0u, 1u, 8u, 32u, 255u, 256u, 1023u, 1024u, 1025u, 2047u, 16383u, 16384u, 522487u,
+                                  crc_most_shift - 1024, crc_most_shift}) {
+      const std::uint32_t value = random();
+      EXPECT_EQ(d.divide(crc_multiply(value, crc_x_power(n)), n), value) << d.name << " " << n;
+      EXPECT_EQ(d.divide(crc_x_power(n), n), 1u) << d.name << " " << n;
+    }
   }
 }
 
@@ -63,7 +84,8 @@ TEST(crc_algebra, a_change_of_four_bytes_is_solved_from_the_difference) {
       for (std::size_t i = 0; i < 4; ++i) after[at + i] ^= static_cast<unsigned char>(change >> (24 - 8 * i));
       const std::uint32_t difference = checksum(before) ^ checksum(after);
       const auto bits_after = static_cast<std::uint32_t>(8 * (size - at - 4));
-      EXPECT_EQ(crc_divide_by_x_power(difference, 32 + bits_after), change) << size << " " << at;
+      for (const division& d : divisions())
+        EXPECT_EQ(d.divide(difference, 32 + bits_after), change) << d.name << " " << size << " " << at;
     }
   }
 }
