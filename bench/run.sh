@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Times brendlum against GNU cksum (the same CRC generator over the whole file)
-# on generated Ogg pages, side by side with hyperfine; brendlum-check on the
-# file whose every checksum is wrong against cksum and against brendlum on
-# the file whose checksums are right; and the checksum kernels against the
-# byte-at-a-time loop with Google Benchmark. Prints ratios.
+# on generated Ogg pages, side by side with hyperfine; brendlum and
+# brendlum-check against cat (the copy alone) and cksum in one run on the
+# file whose checksums are right, the one whose checksums are all wrong, and
+# the many files; brendlum-check on the file whose every checksum is wrong
+# against cksum and against brendlum on the file whose checksums are right;
+# and the checksum kernels against the byte-at-a-time loop with Google
+# Benchmark. Prints ratios.
 #
 #   bench/run.sh [--keep] [DATA_DIR]
 #
@@ -20,7 +23,8 @@
 # and GNU time (Debian: apt install cmake g++ libbenchmark-dev hyperfine time).
 # Settings from the environment: BUILD_DIR (default build-bench in the
 # project), BIG_SIZE (1G), FILE_COUNT (4000), FILE_SIZE (60K), SMALL_COUNT
-# (100000), SMALL_SIZE (2K), RUNS (10).
+# (100000), SMALL_SIZE (2K), RUNS (10), PIN_CPU (unset: any; a number: every
+# timed command runs on that core alone, through taskset).
 set -euo pipefail
 
 keep=0
@@ -37,8 +41,10 @@ file_size=${FILE_SIZE:-60K}
 small_count=${SMALL_COUNT:-100000}
 small_size=${SMALL_SIZE:-2K}
 runs=${RUNS:-10}
+pin=()
+[[ -z ${PIN_CPU:-} ]] || pin=(taskset -c "$PIN_CPU")
 
-for tool in cmake hyperfine cksum /usr/bin/time; do
+for tool in cmake hyperfine cat cksum /usr/bin/time ${PIN_CPU:+taskset}; do
   command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing" >&2; exit 1; }
 done
 
@@ -134,19 +140,22 @@ compare() {  # name, hyperfine options and commands...
   shift
   echo
   echo "== $name"
-  hyperfine --style basic --warmup "${warmup:-2}" --runs "$runs" --export-csv "$results/$name.csv" "$@"
+  "${pin[@]}" hyperfine --style basic --warmup "${warmup:-2}" --runs "$runs" --export-csv "$results/$name.csv" "$@"
 }
-compare right -n cksum "cksum pages.ogg" -n brendlum "$brendlum_q pages.ogg"
+compare right -n cat "cat pages.ogg" -n cksum "cksum pages.ogg" -n brendlum "$brendlum_q pages.ogg" \
+  -n brendlum-check "$checker_q pages.ogg"
 # brendlum-check writes nothing, so pages-wrong.ogg stays as it is; it ends
 # with status 1 (a page is wrong), which hyperfine is told to take.
-compare look -i -n cksum "cksum pages-wrong.ogg" -n brendlum "$brendlum_q pages.ogg" \
+compare look -i -n cat "cat pages-wrong.ogg" -n cksum "cksum pages-wrong.ogg" -n brendlum "$brendlum_q pages.ogg" \
   -n brendlum-check "$checker_q pages-wrong.ogg"
 compare look_renumbered -i -n cksum "cksum pages-renumbered.ogg" -n brendlum "$checker_q pages-renumbered.ogg"
 compare look_damaged -i -n cksum "cksum pages-damaged.ogg" -n brendlum "$checker_q pages-damaged.ogg"
 # Before each run the wrong checksums are put back (brendlum repairs them) and
 # written out, so that no writeback is left over; hyperfine does not time this.
+# brendlum-check, which only reports them, and cat beside it.
 restore="$make_pages_q --spoil pages-wrong.ogg >/dev/null && sync pages-wrong.ogg"
-compare wrong --prepare "$restore" -n cksum "cksum pages-wrong.ogg" -n brendlum "$brendlum_q pages-wrong.ogg"
+compare wrong --prepare "$restore" -i -n cat "cat pages-wrong.ogg" -n cksum "cksum pages-wrong.ogg" \
+  -n brendlum "$brendlum_q pages-wrong.ogg" -n brendlum-check "$checker_q pages-wrong.ogg"
 # The same while another program holds the file open, as a player would: no
 # lease, so every correction goes through a mapping.
 (exec 9<pages-wrong.ogg && exec sleep 100000) &
@@ -162,7 +171,8 @@ holder=$!
 compare first3_held --prepare "$restore3" -n cksum "cksum pages-3.ogg" -n brendlum "$brendlum_q pages-3.ogg"
 kill "$holder"
 holder=
-compare many -n cksum "cksum ${many[*]}" -n brendlum "$brendlum_q ${many[*]}"
+compare many -n cat "cat ${many[*]}" -n cksum "cksum ${many[*]}" -n brendlum "$brendlum_q ${many[*]}" \
+  -n brendlum-check "$checker_q ${many[*]}"
 # brendlum-check walks the folder: it finds the files itself, in its order.
 compare folder -n cksum "cksum ${many[*]}" -n brendlum "$checker_q many"
 compare folder_quiet -n cksum "cksum ${many[*]}" -n brendlum "$checker_q -q many"
@@ -204,6 +214,24 @@ ratio_row() {  # name, label, target
     END { printf "%-32s %7.3f ± %.3f  %7.3f ± %.3f  %6.2f× %6.2f× %6.2f×   %s\n", label, cm, cs, bm, bs, bm / cm, bn / cn, bc / cc, target }
   ' "$results/$1.csv"
 }
+copy_row() {  # name, label
+  awk -F, -v label="$2" '
+    { mean[$1] = $2; sd[$1] = $3 }
+    END {
+      printf "%-32s %6.3f %6.3f %6.3f %6.3f   %5.2f× %5.2f×   %5.2f× %5.2f×\n", label, mean["cat"], mean["cksum"],
+        mean["brendlum"], mean["brendlum-check"], mean["brendlum"] / mean["cat"], mean["brendlum"] / mean["cksum"],
+        mean["brendlum-check"] / mean["cat"], mean["brendlum-check"] / mean["cksum"]
+    }
+  ' "$results/$1.csv"
+}
+echo "brendlum and brendlum-check against cat and cksum, each line from one run side by side:"
+echo "means in seconds, and ratios of the means (targets: brendlum ≤ 1.5× cat and ≤ 0.8× cksum on"
+echo "the right file; brendlum-check ≤ 1.0× cksum on the wrong one)."
+printf '%-32s %6s %6s %6s %6s   %6s %6s   %6s %6s\n' "" cat cksum brendl. check "b/cat" "b/cks" "c/cat" "c/cks"
+copy_row right "$big_size, every checksum right"
+copy_row wrong "$big_size, every checksum wrong"
+copy_row many "${#many[@]} files of ~$file_size"
+echo
 echo "brendlum / cksum: ratio of the mean and of the best wall times, and of the"
 echo "mean CPU times (user + system), which other load on the machine disturbs less."
 printf '%-32s %15s  %15s  %7s %7s %7s   %s\n' "" "cksum (s)" "brendlum (s)" "mean" "best" "cpu" "target"
