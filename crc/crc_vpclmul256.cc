@@ -44,11 +44,13 @@ alignas(16) constexpr unsigned char shift_controls[48] = {
     0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
 
 // Every byte of a page's first 32 but the four of its checksum field.
-constexpr std::array<unsigned char, 32> page_keep = [] {
+consteval std::array<unsigned char, 32> make_page_keep() {
   std::array<unsigned char, 32> keep{};
-  for (std::size_t i = 0; i < keep.size(); ++i) keep[i] = i >= crc_page_field && i < crc_page_field + 4 ? 0 : 0xFF;
+  keep.fill(0xFF);
+  for (std::size_t i = crc_page_field; i != crc_page_field + 4; ++i) keep[i] = 0;
   return keep;
-}();
+}
+constexpr std::array<unsigned char, 32> page_keep = make_page_keep();
 
 inline __m128i load_128(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
