@@ -77,50 +77,54 @@ struct message {
     pieces[count++] = piece;
     return true;
   }
+  static constexpr bool ends_run(char c) { return c == '\0' || c == '|' || c == '}'; }
+
   // Takes the pieces up to the first '|' or '}' outside a place, or the
   // end; returns how many.
   constexpr std::size_t take_run(std::size_t* at) {
     const std::size_t first = count;
-    while (well_formed && text[*at] != '\0' && text[*at] != '|' && text[*at] != '}') {
-      if (text[*at] != '{') {
-        const std::size_t start = *at;
-        while (text[*at] != '\0' && text[*at] != '{' && text[*at] != '|' && text[*at] != '}') ++*at;
-        add({message_piece::kind::text, 0, 0, static_cast<std::uint16_t>(start),
-             static_cast<std::uint16_t>(*at - start), 0});
+    while (well_formed && !ends_run(text[*at])) {
+      if (text[*at] == '{') {
+        take_place(at);
         continue;
       }
-      std::size_t index = 0;
-      const std::size_t digits = ++*at;
-      for (; text[*at] >= '0' && text[*at] <= '9'; ++*at)
-        index = index * 10 + static_cast<std::size_t>(text[*at] - '0');
-      if (*at == digits || index == 0 || index > forms_size()) {
-        well_formed = false;
-        break;
-      }
-      const auto value = static_cast<unsigned char>(index - 1);
-      if (text[*at] == '}') {
-        ++*at;
-        add({message_piece::kind::value, value, forms[value], 0, 0, 0});
-        continue;
-      }
-      const std::size_t choice = count;
-      if (text[*at] != '|' || !add({message_piece::kind::choice, value, 0, 0, 0, 0})) {
-        well_formed = false;
-        break;
-      }
-      ++*at;
-      const std::size_t one = take_run(at);
-      if (text[*at] != '|') well_formed = false;
-      if (!well_formed) break;
-      ++*at;
-      const std::size_t other = take_run(at);
-      if (text[*at] != '}') well_formed = false;
-      if (!well_formed) break;
-      ++*at;
-      pieces[choice].size = static_cast<std::uint16_t>(one);
-      pieces[choice].other = static_cast<std::uint16_t>(other);
+      const std::size_t start = *at;
+      while (!ends_run(text[*at]) && text[*at] != '{') ++*at;
+      add({message_piece::kind::text, 0, 0, static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(*at - start),
+           0});
     }
     return count - first;
+  }
+
+  // Takes the place that begins at text[*at], '{': a value, or a choice
+  // with the pieces of both its sides.
+  constexpr void take_place(std::size_t* at) {
+    std::size_t index = 0;
+    const std::size_t digits = ++*at;
+    for (; text[*at] >= '0' && text[*at] <= '9'; ++*at) index = index * 10 + static_cast<std::size_t>(text[*at] - '0');
+    if (*at == digits || index == 0 || index > forms_size() || (text[*at] != '}' && text[*at] != '|')) {
+      well_formed = false;
+      return;
+    }
+    const auto value = static_cast<unsigned char>(index - 1);
+    if (text[*at] == '}') {
+      ++*at;
+      add({message_piece::kind::value, value, forms[value], 0, 0, 0});
+      return;
+    }
+    const std::size_t choice = count;
+    if (!add({message_piece::kind::choice, value, 0, 0, 0, 0})) return;
+    ++*at;
+    const std::size_t one = take_run(at);
+    if (text[*at] != '|') well_formed = false;
+    if (!well_formed) return;
+    ++*at;
+    const std::size_t other = take_run(at);
+    if (text[*at] != '}') well_formed = false;
+    if (!well_formed) return;
+    ++*at;
+    pieces[choice].size = static_cast<std::uint16_t>(one);
+    pieces[choice].other = static_cast<std::uint16_t>(other);
   }
 };
 
