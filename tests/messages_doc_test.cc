@@ -111,8 +111,8 @@ std::vector<pieces> variants_from(const std::string& line, std::size_t* at) {
       ++*at;
       continue;
     }
-    while (++*at < line.size() && line[*at] >= '0' && line[*at] <= '9') {
-    }
+    ++*at;  // '{', then the value's number
+    while (*at < line.size() && line[*at] >= '0' && line[*at] <= '9') ++*at;
     if (line[*at] == '}') {
       ++*at;
       add_value();
