@@ -51,10 +51,10 @@ constexpr std::size_t block_size = std::size_t{256} * 1024;
 constexpr std::size_t text_size = std::size_t{64} * 1024;
 
 constexpr std::size_t longest_ending() {
-  std::size_t longest = 0;
+  std::size_t most = 0;
   for (const walk_end end : {walk_end::not_a_page, walk_end::partial_page, walk_end::read_error, walk_end::in_use})
-    longest = std::max(longest, message_detail::length(ending_text(end)));
-  return longest;
+    most = std::max(most, message_detail::length(ending_text(end)));
+  return most;
 }
 // The line of a finding beyond the pages' own, as at the end of a walk.
 constexpr std::size_t most_per_finding = longest_report(finding::id3_before);

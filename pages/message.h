@@ -88,10 +88,10 @@ struct message {
         take_place(at);
         continue;
       }
-      const std::size_t start = *at;
+      const std::size_t run_start = *at;
       while (!ends_run(text[*at]) && text[*at] != '{') ++*at;
-      add({message_piece::kind::text, 0, 0, static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(*at - start),
-           0});
+      add({message_piece::kind::text, 0, 0, static_cast<std::uint16_t>(run_start),
+           static_cast<std::uint16_t>(*at - run_start), 0});
     }
     return count - first;
   }
@@ -130,8 +130,10 @@ struct message {
 
 // A value of a message: a number, or a name or text ('n', 's').
 struct message_value {
-  constexpr message_value(std::uint64_t n) : number(n) {}  // NOLINT(google-explicit-constructor): values read as a list
-  constexpr message_value(const char* t) : text(t) {}      // NOLINT(google-explicit-constructor)
+  // cppcheck-suppress noExplicitConstructor ; values read as a list: {page, stored, computed}
+  constexpr message_value(std::uint64_t n) : number(n) {}  // NOLINT(google-explicit-constructor)
+  // cppcheck-suppress noExplicitConstructor
+  constexpr message_value(const char* t) : text(t) {}  // NOLINT(google-explicit-constructor)
   std::uint64_t number = 0;
   const char* text = nullptr;
 };

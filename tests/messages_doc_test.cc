@@ -66,11 +66,9 @@ std::vector<std::string> literals_of(const std::string& source) {
         text += e;
       }
     }
-    if (asserted) {
-      joined = false;
-    } else if (joined) {
+    if (!asserted && joined) {
       found.back() += text;
-    } else {
+    } else if (!asserted) {
       found.push_back(text);
     }
     joined = !asserted;
@@ -113,7 +111,7 @@ std::vector<pieces> variants_from(const std::string& line, std::size_t* at) {
     }
     ++*at;  // '{', then the value's number
     while (*at < line.size() && line[*at] >= '0' && line[*at] <= '9') ++*at;
-    if (line[*at] == '}') {
+    if (*at < line.size() && line[*at] == '}') {
       ++*at;
       add_value();
       continue;
