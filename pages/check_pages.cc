@@ -321,6 +321,12 @@ void confirm_serials(walk& w, std::size_t count) {
   pages_left_hand(&w.guesses);
 }
 
+// What the look knows of the stream of the wrong page at `bytes`.
+page_context context_of(const walk& w, const unsigned char* bytes, bool serial_confirmed) {
+  const std::optional<std::uint32_t> next = next_sequence(w.streams, load_le32(bytes + page_serial_offset));
+  return {serial_confirmed, next.has_value(), next.value_or(0)};
+}
+
 // A look notes the page at `bytes` with its stream, and tells the pages
 // missing before it. A page renumbered, whose old sequence number the
 // checksum proves, is judged by that number: pages moved up by one miss
@@ -344,9 +350,9 @@ void report_looked(walk& w, std::size_t count) {
     const checked_page& page = buffers.checked[i];
     ++w.result.pages_checked;
     const auto page_offset = static_cast<std::uint64_t>(current_offset(w.pages) + (bytes - current(w.pages)));
-    const wrong_page why =
-        is_wrong(page) ? explain_wrong_page(bytes, page.size, page.stored, page.computed, buffers.serial_confirmed[i])
-                       : wrong_page{};
+    const wrong_page why = is_wrong(page) ? explain_wrong_page(bytes, page.size, page.stored, page.computed,
+                                                               context_of(w, bytes, buffers.serial_confirmed[i]))
+                                          : wrong_page{};
     tell_missing_pages(w, bytes, why, {w.page_number, page_offset, 0});
     if (!is_wrong(page)) continue;
     ++w.result.pages_wrong;

@@ -34,6 +34,14 @@ missing_pages note_stream_page(open_streams* open, std::uint32_t serial, std::ui
   return missing;
 }
 
+std::optional<std::uint32_t> next_sequence(const open_streams& open, std::uint32_t serial) {
+  const open_stream* const end = open.stream.data() + open.count;
+  const open_stream* const found =
+      std::find_if(open.stream.data(), end, [serial](const open_stream& s) { return s.serial == serial; });
+  if (found == end) return std::nullopt;
+  return found->next_sequence;
+}
+
 std::size_t match_serial_guess(serial_guesses* guesses, std::uint32_t serial, std::uint32_t before,
                                std::size_t in_hand) {
   serial_guesses::guess* const begin = guesses->guesses.data();

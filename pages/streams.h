@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 // What a look keeps of the logical streams of a file, by serial number, in
 // room of its own: a file of many streams (a long chain) only loses track of
@@ -36,6 +37,10 @@ struct missing_pages {
 // its last (a new stream), and a number that goes back or repeats miss
 // none.
 missing_pages note_stream_page(open_streams* open, std::uint32_t serial, std::uint32_t sequence, unsigned char flags);
+
+// The sequence number the next page of stream `serial` should carry, while
+// the stream is open.
+std::optional<std::uint32_t> next_sequence(const open_streams& open, std::uint32_t serial);
 
 // For each stream, the serial number its latest wrong page would have had
 // had only its serial number changed (serial_before), and where that page

@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::uint32_t most_sequence_step = 1024;
 constexpr std::uint32_t defined_flags = 0x07;  // continued, first page, last page
+constexpr unsigned char first_page_flag = 0x02;
 
 // The change to the four bytes at `offset` of a page of `size` bytes that
 // moves its checksum by `difference`, first byte in the top bits. Each field
@@ -39,16 +40,20 @@ std::uint32_t serial_before(const unsigned char* page, std::size_t size, std::ui
 }
 
 wrong_page explain_wrong_page(const unsigned char* page, std::size_t size, std::uint32_t stored, std::uint32_t computed,
-                              bool serial_confirmed) {
+                              const page_context& context) {
   const std::uint32_t difference = stored ^ computed;
   if (std::popcount(difference) == 1) return {finding::checksum_bit, 0, 0, 0};
 
   const std::uint32_t sequence_change = change_of_four_at(page_sequence_offset, size, difference);
   const std::uint32_t sequence = load_le32(page + page_sequence_offset);
   const std::uint32_t old_sequence = le32_before(page + page_sequence_offset, sequence_change);
-  // Within 1,024 either way, counted round the 32 bits.
+  // Within 1,024 either way, counted round the 32 bits; or, by any step, the
+  // number the stream's next page should carry.
   const std::uint32_t step = old_sequence - sequence;
-  if (std::min(step, 0u - step) <= most_sequence_step) return {finding::sequence_number, old_sequence, 0, 0};
+  const bool first_of_stream = (page[page_flags_offset] & first_page_flag) != 0;
+  const bool runs_on =
+      context.sequence_known ? old_sequence == context.next_sequence : first_of_stream && old_sequence == 0;
+  if (runs_on || std::min(step, 0u - step) <= most_sequence_step) return {finding::sequence_number, old_sequence, 0, 0};
 
   // The flags lie 13 bytes before the sequence number (and are one byte
   // long, so their change must fit in one).
@@ -56,7 +61,7 @@ wrong_page explain_wrong_page(const unsigned char* page, std::size_t size, std::
   if ((flags_change & ~defined_flags) == 0)
     return {finding::header_flags, page[page_flags_offset] ^ flags_change, 0, 0};
 
-  if (serial_confirmed) return {finding::serial_number, serial_before(page, size, stored, computed), 0, 0};
+  if (context.serial_confirmed) return {finding::serial_number, serial_before(page, size, stored, computed), 0, 0};
   if (holds_headers_only(page)) return {finding::stream_headers, 0, 0, 0};
 
   const std::optional<std::uint32_t> k = crc_flipped_bit(difference, static_cast<std::uint32_t>(8 * size));

@@ -15,8 +15,9 @@
 //
 // A page whose content changed is taken for one of these only by chance: a
 // random difference fits a sequence number within 1,024 of the page's own in
-// 2,049 of 2^32 cases, flags in their three defined bits in 7, one bit of the
-// checksum in 32, the serial number of another wrong page of the stream in 1.
+// 2,049 of 2^32 cases, or the one its stream's next page should carry in 1,
+// flags in their three defined bits in 7, one bit of the checksum in 32, the
+// serial number of another wrong page of the stream in 1.
 
 // The cause is one of the first kinds of findings.h, from checksum_bit to
 // unexplained; safe_to_correct() there tells the first five, which change
@@ -38,9 +39,21 @@ inline constexpr int page_sequence_offset = 18;
 // `computed`.
 std::uint32_t serial_before(const unsigned char* page, std::size_t size, std::uint32_t stored, std::uint32_t computed);
 
+// What the look knows of a wrong page beside the page itself.
+struct page_context {
+  // Another wrong page of the same stream had the same serial_before, every
+  // page of the stream from its first being wrong so: a serial number
+  // changed for the whole stream gives that, and chance almost never does.
+  bool serial_confirmed = false;
+  // The stream is under way, and its next page should carry
+  // `next_sequence`: an old sequence number that runs on from the page
+  // before proves a renumbering by any step, as does 0 on a stream's first
+  // page.
+  bool sequence_known = false;
+  std::uint32_t next_sequence = 0;
+};
+
 // Explains the whole page of `size` bytes at `page`, which carries `stored`
-// where `computed` is right. `serial_confirmed`: another wrong page of the
-// same stream had the same serial_before, which a serial number changed for
-// the whole stream gives and chance almost never does.
+// where `computed` is right.
 wrong_page explain_wrong_page(const unsigned char* page, std::size_t size, std::uint32_t stored, std::uint32_t computed,
-                              bool serial_confirmed);
+                              const page_context& context);

@@ -28,9 +28,8 @@ void set_field(bytes& page, std::size_t offset, std::uint32_t value) {
   store_le32(reinterpret_cast<unsigned char*>(page.data()) + offset, value);
 }
 
-wrong_page explain(const bytes& changed, std::uint32_t stored, bool serial_confirmed = false) {
-  return explain_wrong_page(data_of(changed), changed.size(), stored, right_crc(changed, 0, changed.size()),
-                            serial_confirmed);
+wrong_page explain(const bytes& changed, std::uint32_t stored, const page_context& context = {}) {
+  return explain_wrong_page(data_of(changed), changed.size(), stored, right_crc(changed, 0, changed.size()), context);
 }
 
 // The pages of the encoders' files, and made ones of the smallest and
@@ -54,7 +53,8 @@ struct change_case {
   std::function<void(bytes&)> change;  // made after the checksum, which stays
   finding cause;
   std::function<std::uint32_t(const bytes& before)> old_value;  // for the fields
-  bool serial_confirmed = false;
+  // What the look knows beside the page, from the page before the change.
+  std::function<page_context(const bytes& before)> context = [](const bytes&) { return page_context{}; };
 };
 
 bool has_granule(const bytes& page) { return page.compare(page_granule_offset, 8, bytes(8, '\0')) != 0; }
@@ -85,14 +85,21 @@ TEST(wrong_page, each_change_is_told_apart_on_every_page) {
       {"page renumbered back by 1024", sequence(-1024), finding::sequence_number, old_sequence},
       {"flags: the first page bit", flags(0x02), finding::header_flags, old_flags},
       {"flags: all three defined bits", flags(0x07), finding::header_flags, old_flags},
-      {"serial changed, seen on another page", serial, finding::serial_number, old_serial, true},
+      {"serial changed, seen on another page", serial, finding::serial_number, old_serial,
+       [](const bytes&) { return page_context{.serial_confirmed = true}; }},
+      // Beyond the window, a number that runs on from the stream's page
+      // before proves the renumbering.
+      {"renumbered by 5000, running on from the page before", sequence(5000), finding::sequence_number, old_sequence,
+       [](const bytes& p) { return page_context{.sequence_known = true, .next_sequence = field_at(p, 18)}; }},
+      {"renumbered back by 2^31", sequence(-(std::int64_t{1} << 31)), finding::sequence_number, old_sequence,
+       [](const bytes& p) { return page_context{.sequence_known = true, .next_sequence = field_at(p, 18)}; }},
   };
   for (const bytes& page : sample_pages()) {
     for (const change_case& c : cases) {
       bytes changed = page;
       c.change(changed);
       const std::uint32_t stored = stored_crc(changed);
-      const wrong_page found = explain(changed, stored, c.serial_confirmed);
+      const wrong_page found = explain(changed, stored, c.context(page));
       EXPECT_EQ(found.cause, c.cause) << c.name << ", page of " << page.size();
       EXPECT_EQ(found.old_value, c.old_value(page)) << c.name << ", page of " << page.size();
       EXPECT_TRUE(safe_to_correct(found.cause)) << c.name;
@@ -101,11 +108,14 @@ TEST(wrong_page, each_change_is_told_apart_on_every_page) {
 }
 
 // Changes just outside each window, and content changes, are never safe
-// but on a page of stream headers.
+// but on a page of stream headers. The stream's next page here should carry
+// a number none of them had.
 TEST(wrong_page, changes_beyond_a_fields_window_are_not_taken_for_it) {
+  const page_context elsewhere{.sequence_known = true, .next_sequence = 0xDEADBEEF};
   const std::vector<std::pair<const char*, std::function<void(bytes&)>>> changes = {
       {"renumbered by 1025", [](bytes& p) { set_field(p, 18, field_at(p, 18) + 1025); }},
       {"renumbered back by 1025", [](bytes& p) { set_field(p, 18, field_at(p, 18) - 1025); }},
+      {"renumbered by 5000", [](bytes& p) { set_field(p, 18, field_at(p, 18) + 5000); }},
       {"a flag beyond the defined ones too", [](bytes& p) { p[5] = static_cast<char>(p[5] ^ 0x09); }},
       {"serial changed, seen on no other page", [](bytes& p) { set_field(p, 14, 0xC0FFEE11); }},
       {"three body bytes", [](bytes& p) { p[p.size() - 1] ^= 1, p[p.size() - 5] ^= 0x33, p[p.size() - 20] ^= 0x40; }},
@@ -117,7 +127,7 @@ TEST(wrong_page, changes_beyond_a_fields_window_are_not_taken_for_it) {
       bytes changed = page;
       change(changed);
       if (changed == page) continue;
-      const wrong_page found = explain(changed, stored_crc(changed));
+      const wrong_page found = explain(changed, stored_crc(changed), elsewhere);
       EXPECT_EQ(found.cause, content_cause(page)) << name << ", page of " << page.size();
     }
   }
@@ -136,6 +146,12 @@ TEST(wrong_page, a_flipped_bit_is_placed_in_its_byte) {
         bytes changed = page;
         changed[byte] = static_cast<char>(changed[byte] ^ (1 << bit));
         const wrong_page found = explain(changed, stored_crc(changed));
+        // On a stream's first page, whose number was 0, any change of the
+        // number alone is one.
+        if (byte == 21 && (page[5] & 0x02) != 0 && field_at(page, 18) == 0) {
+          EXPECT_EQ(found.cause, finding::sequence_number) << byte << "." << bit << ", page of " << page.size();
+          continue;
+        }
         if (!has_granule(changed)) {
           EXPECT_EQ(found.cause, finding::stream_headers) << byte << "." << bit << ", page of " << page.size();
           continue;
@@ -172,7 +188,7 @@ TEST(wrong_page, a_million_random_damages_are_almost_never_called_safe) {
       changed[at] = static_cast<char>(changed[at] ^ (1 + random() % 255));
     }
     const wrong_page found =
-        explain_wrong_page(data_of(changed), size, stored, page_checksum(data_of(changed), size), false);
+        explain_wrong_page(data_of(changed), size, stored, page_checksum(data_of(changed), size), {});
     if (found.cause == finding::bit_flipped) ++flipped;
     if (safe_to_correct(found.cause)) ++safe;
   }

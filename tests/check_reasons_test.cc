@@ -232,6 +232,25 @@ std::vector<damaged_file> library() {
        {.lost = 1},
        false,
        false},
+      // Pages 3 onwards moved up by 5000, beyond any window: their old
+      // numbers run on from the page before, which proves it.
+      {"renumbered far.ogg",
+       "vorbis.ogg",
+       [](std::string& f, const pages& p) {
+         for (std::size_t i = 2; i < p.size(); ++i) put_le32(f, p[i].start + 18, le32(f, p[i].start + 18) + 5000);
+       },
+       [](const std::string& s, const pages& p) {
+         said_list r;
+         for (std::size_t i = 2; i < p.size(); ++i) r.push_back({i + 1, renumbered(le32(s, p[i].start + 18)), false});
+         return r;
+       },
+       "",
+       "",
+       "",
+       {},
+       true,
+       true,
+       false},
       // Page 2 of a stream cut out and the pages after it renumbered, their
       // checksums left: today's numbers run on, the old ones show the gap.
       {"cut and renumbered.opus",
