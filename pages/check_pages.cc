@@ -88,8 +88,10 @@ struct walk_buffers {
   planned_write writes[most_pages];
   std::size_t page_of_write[most_pages];  // each write's page among those checked
   // A look: the wrong pages whose serial number, changed alone, explains
-  // their checksum as it explains that of another wrong page of the stream.
+  // their checksum as it explains that of the other pages of the stream; and
+  // the pages that break that pattern after pages were called so.
   bool serial_confirmed[most_pages];
+  bool serial_disproved[most_pages];
 };
 walk_buffers buffers;
 static_assert(sizeof buffers.pages <= most_held, "the guard compares all the walk holds");
@@ -311,12 +313,16 @@ void confirm_serials(walk& w, std::size_t count) {
   for (std::size_t i = 0; i < count; bytes += buffers.checked[i++].size) {
     const checked_page& page = buffers.checked[i];
     buffers.serial_confirmed[i] = false;
-    if (!is_wrong(page)) continue;
-    const std::uint32_t before = serial_before(bytes, page.size, page.stored, page.computed);
-    const std::size_t match = match_serial_guess(&w.guesses, load_le32(bytes + page_serial_offset), before, i);
-    if (match == no_match) continue;
+    buffers.serial_disproved[i] = false;
+    const bool wrong = is_wrong(page);
+    if (!wrong && w.guesses.count == 0) continue;
+    const std::uint32_t before = wrong ? serial_before(bytes, page.size, page.stored, page.computed) : 0;
+    const serial_match match = match_serial_guess(&w.guesses, load_le32(bytes + page_serial_offset),
+                                                  (bytes[page_flags_offset] & first_page_flag) != 0, wrong, before, i);
+    buffers.serial_disproved[i] = match.disproves;
+    if (match.confirms == no_match) continue;
     buffers.serial_confirmed[i] = true;
-    if (match != serial_guesses::not_in_hand) buffers.serial_confirmed[match] = true;
+    if (match.confirms != serial_guesses::not_in_hand) buffers.serial_confirmed[match.confirms] = true;
   }
   pages_left_hand(&w.guesses);
 }
@@ -344,7 +350,9 @@ void tell_missing_pages(walk& w, const unsigned char* bytes, const wrong_page& w
 // A look: a line for each wrong page among the `count` checked, with why it
 // is wrong, and every page's stream noted.
 void report_looked(walk& w, std::size_t count) {
-  if (std::any_of(buffers.checked, buffers.checked + count, is_wrong)) confirm_serials(w, count);
+  // The serials are looked at only while a page of the file is wrong.
+  const bool serials = w.guesses.count > 0 || std::any_of(buffers.checked, buffers.checked + count, is_wrong);
+  if (serials) confirm_serials(w, count);
   const unsigned char* bytes = current(w.pages);
   for (std::size_t i = 0; i < count; bytes += buffers.checked[i++].size, ++w.page_number) {
     const checked_page& page = buffers.checked[i];
@@ -354,6 +362,10 @@ void report_looked(walk& w, std::size_t count) {
                                                                context_of(w, bytes, buffers.serial_confirmed[i]))
                                           : wrong_page{};
     tell_missing_pages(w, bytes, why, {w.page_number, page_offset, 0});
+    if (serials && buffers.serial_disproved[i]) {
+      const std::uint32_t serial = load_le32(bytes + page_serial_offset);
+      tell(w, finding::serial_disproved, {w.page_number, page_offset, serial}, {serial, w.page_number});
+    }
     if (!is_wrong(page)) continue;
     ++w.result.pages_wrong;
     const finding_place place{w.page_number, page_offset, page.stored};

@@ -29,8 +29,9 @@ enum class finding : unsigned char {
   bit_flipped,      // one bit of the page flipped
   unexplained,      // audio or video, changed in a way the checksum does not tell
   // Beyond the checksums.
-  id3_before,  // an ID3v2 tag before the first page, which the look passes over
-  wrong_page,  // a wrong page, whatever its reason
+  id3_before,        // an ID3v2 tag before the first page, which the look passes over
+  wrong_page,        // a wrong page, whatever its reason
+  serial_disproved,  // pages called serial changed, and a page of the stream right or with another old serial
   // How a walk ends before the end of the file, or a file without a page.
   no_page,       // empty, or shorter than five bytes
   not_ogg,       // no page at its start
@@ -177,6 +178,14 @@ inline constexpr finding_row finding_table[] = {
      summary_part::none,
      1,
      on_list::puts_on},
+    {finding::serial_disproved,
+     {"Stream {1}: Seite {2} passt nicht zu einer geaenderten Seriennummer: die Seiten davor, so erklaert, sind "
+      "vielleicht beschaedigt\n",
+      "xu"},
+     {"geaenderte Seriennummer von Stream {4} nicht bewiesen", "uuux"},
+     summary_part::none,
+     1,
+     on_list::keeps_off_stale},
     {finding::no_page,
      {"Keine Seite: die Datei ist leer oder kuerzer als 5 Bytes.\n", ""},
      {"keine Ogg-Datei (leer oder kuerzer als 5 Bytes)", ""},

@@ -42,23 +42,33 @@ std::optional<std::uint32_t> next_sequence(const open_streams& open, std::uint32
   return found->next_sequence;
 }
 
-std::size_t match_serial_guess(serial_guesses* guesses, std::uint32_t serial, std::uint32_t before,
-                               std::size_t in_hand) {
+serial_match match_serial_guess(serial_guesses* guesses, std::uint32_t serial, bool first_of_stream, bool wrong,
+                                std::uint32_t before, std::size_t in_hand) {
   serial_guesses::guess* const begin = guesses->guesses.data();
   serial_guesses::guess* const end = begin + guesses->count;
   serial_guesses::guess* found =
       std::find_if(begin, end, [serial](const serial_guesses::guess& g) { return g.serial == serial; });
-  std::size_t match = no_match;
-  if (found != end) {
-    if (found->before == before) match = found->in_hand;
-  } else if (guesses->count < serial_guesses::most) {
-    found = begin + guesses->count++;
-  } else {
-    found = begin + guesses->next_to_reuse;
-    guesses->next_to_reuse = (guesses->next_to_reuse + 1) % serial_guesses::most;
+  if (first_of_stream) {
+    // A stream begins, also one whose serial an earlier stream had.
+    if (found == end && !wrong) return {no_match, false};
+    if (found == end && guesses->count < serial_guesses::most) {
+      found = begin + guesses->count++;
+    } else if (found == end) {
+      found = begin + guesses->next_to_reuse;
+      guesses->next_to_reuse = (guesses->next_to_reuse + 1) % serial_guesses::most;
+    }
+    *found = {serial, before, in_hand, false, !wrong};
+    return {no_match, false};
   }
-  *found = {serial, before, in_hand};
-  return match;
+  if (found == end || found->broken) return {no_match, false};
+  if (!wrong || found->before != before) {
+    found->broken = true;
+    return {no_match, found->claimed};
+  }
+  const std::size_t match = found->in_hand;
+  found->in_hand = in_hand;
+  found->claimed = true;
+  return {match, false};
 }
 
 void pages_left_hand(serial_guesses* guesses) {

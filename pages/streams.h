@@ -42,9 +42,13 @@ missing_pages note_stream_page(open_streams* open, std::uint32_t serial, std::ui
 // the stream is open.
 std::optional<std::uint32_t> next_sequence(const open_streams& open, std::uint32_t serial);
 
-// For each stream, the serial number its latest wrong page would have had
-// had only its serial number changed (serial_before), and where that page
-// lies among the pages in hand, if it is still there.
+// A serial number changed for a whole stream leaves every page of it wrong,
+// from its first, each with the same serial number before (serial_before).
+// For each stream whose first page was wrong, the look keeps that serial
+// before, where among the pages in hand the stream's latest wrong page lies
+// (if it is still there), whether a page was called serial changed, and
+// whether a page broke the pattern: one that is right, or wrong with another
+// serial before.
 struct serial_guesses {
   static constexpr std::size_t most = 64;
   static constexpr std::size_t not_in_hand = SIZE_MAX;
@@ -52,19 +56,31 @@ struct serial_guesses {
     std::uint32_t serial;
     std::uint32_t before;
     std::size_t in_hand;
+    bool claimed;  // a page was called serial changed
+    bool broken;   // a page of the stream was right, or had another serial before
   };
   std::array<guess, most> guesses{};
   std::size_t count = 0;
   std::size_t next_to_reuse = 0;
 };
 
-// The guess of wrong page `in_hand` of stream `serial` is `before`: returns
-// where among the pages in hand the stream's previous wrong page lies when
-// it made the same guess (not_in_hand when it is no longer in hand), or
-// nothing (no_match) when no earlier page of the stream made it.
 inline constexpr std::size_t no_match = SIZE_MAX - 1;
-std::size_t match_serial_guess(serial_guesses* guesses, std::uint32_t serial, std::uint32_t before,
-                               std::size_t in_hand);
+
+// What a page tells of its stream's serial number.
+struct serial_match {
+  // The page is proved serial changed: where among the pages in hand the
+  // stream's previous wrong page lies, which is so too (not_in_hand when it
+  // is no longer in hand); or no_match.
+  std::size_t confirms;
+  // The stream's pages were called serial changed, and this page breaks the
+  // pattern.
+  bool disproves;
+};
+
+// Page `in_hand` of stream `serial`, a stream's first page when
+// `first_of_stream`: wrong with `before` its serial_before, or right.
+serial_match match_serial_guess(serial_guesses* guesses, std::uint32_t serial, bool first_of_stream, bool wrong,
+                                std::uint32_t before, std::size_t in_hand);
 
 // The pages in hand are walked: none of the guesses' pages is in hand any
 // more.

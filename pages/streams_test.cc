@@ -48,3 +48,53 @@ TEST(streams, pages_missing_are_those_a_sequence_number_jumps_over) {
 }
 
 }  // namespace
+
+namespace {
+
+struct serial_page {
+  bool first;  // the stream's first page
+  bool wrong;
+  std::uint32_t before;
+  bool confirmed;  // what match_serial_guess says of it
+  bool disproves;
+};
+
+// A serial changed for a whole stream is proved by its pages, every one
+// wrong from the first with the same old serial; anything else proves
+// nothing, and breaks what was proved.
+TEST(streams, a_serial_is_proved_only_by_the_whole_stream) {
+  const std::vector<std::pair<const char*, std::vector<serial_page>>> cases = {
+      {"every page wrong with one old serial",
+       {{true, true, 7, false, false}, {false, true, 7, true, false}, {false, true, 7, true, false}}},
+      {"the first page right: the same old serial twice is chance or one bad buffer",
+       {{true, false, 0, false, false}, {false, true, 7, false, false}, {false, true, 7, false, false}}},
+      {"a page of another old serial", {{true, true, 7, false, false}, {false, true, 8, false, false}}},
+      {"a right page after pages proved",
+       {{true, true, 7, false, false},
+        {false, true, 7, true, false},
+        {false, false, 0, false, true},
+        {false, true, 7, false, false}}},
+      {"another old serial after pages proved",
+       {{true, true, 7, false, false}, {false, true, 7, true, false}, {false, true, 9, false, true}}},
+      {"a new stream of the same serial begins anew",
+       {{true, true, 7, false, false},
+        {false, false, 0, false, false},
+        {true, true, 5, false, false},
+        {false, true, 5, true, false}}},
+  };
+  for (const auto& [name, seen] : cases) {
+    serial_guesses guesses;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      const serial_page& p = seen[i];
+      const serial_match match = match_serial_guess(&guesses, 1, p.first, p.wrong, p.before, i);
+      EXPECT_EQ(match.confirms != no_match, p.confirmed) << name << ", page " << i + 1;
+      EXPECT_EQ(match.disproves, p.disproves) << name << ", page " << i + 1;
+      // The page before is still in hand: it is proved with the second.
+      if (p.confirmed && i == 1) {
+        EXPECT_EQ(match.confirms, 0U) << name;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::uint32_t most_sequence_step = 1024;
 constexpr std::uint32_t defined_flags = 0x07;  // continued, first page, last page
-constexpr unsigned char first_page_flag = 0x02;
 
 // The change to the four bytes at `offset` of a page of `size` bytes that
 // moves its checksum by `difference`, first byte in the top bits. Each field

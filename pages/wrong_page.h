@@ -33,6 +33,8 @@ struct wrong_page {
 inline constexpr int page_flags_offset = 5;
 inline constexpr int page_serial_offset = 14;
 inline constexpr int page_sequence_offset = 18;
+// The header-type flag of a stream's first page.
+inline constexpr unsigned char first_page_flag = 0x02;
 
 // The serial number the whole page of `size` bytes at `page` had, if a
 // change to its serial number alone moved its checksum from `stored` to

@@ -232,6 +232,52 @@ std::vector<damaged_file> library() {
        {.lost = 1},
        false,
        false},
+      // A serial changed on every page, but page 4 carries the right checksum
+      // for it: the pages before are no proof after all, those after not
+      // called so.
+      {"serial then right.opus",
+       "opus.opus",
+       [](std::string& f, const pages& p) {
+         for (const page_span& page : p) put_le32(f, page.start + 14, 0x0BADF00D);
+         put_le32(f, p[3].start + 22, right_crc(f, p[3].start, p[3].size));
+       },
+       [](const std::string& s, const pages& p) {
+         said_list r;
+         for (std::size_t i = 0; i < 3; ++i)
+           r.push_back(
+               {i + 1, "; nur die Seriennummer geaendert (war " + hex8(le32(s, p[i].start + 14)) + ")" + safe, false});
+         r.push_back({4,
+                      "Stream 0BADF00D: Seite 4 passt nicht zu einer geaenderten Seriennummer: die Seiten davor, so "
+                      "erklaert, sind vielleicht beschaedigt\n",
+                      true});
+         for (std::size_t i = 4; i < p.size(); ++i)
+           r.push_back({i + 1, "; Audio-/Videodaten (vielleicht beschaedigt: vorher Kopie anlegen)", false});
+         return r;
+       },
+       "",
+       "",
+       "geaenderte Seriennummer von Stream 0BADF00D nicht bewiesen",
+       {},
+       false,
+       true},
+      // The same bit flipped at the same place of two pages of a stream, as
+      // a copy through one bad buffer leaves it: both give the same old
+      // serial, which proves nothing, since the stream's first page is right.
+      {"bad buffer.ogg",
+       "vorbis.ogg",
+       [](std::string& f, const pages& p) {
+         f[p[3].start + 200] ^= 0x04;
+         f[p[5].start + 200] ^= 0x04;
+       },
+       [](const std::string&, const pages& p) {
+         return said_list{{4, bit_reason(p[3].start + 200, 2), false}, {6, bit_reason(p[5].start + 200, 2), false}};
+       },
+       "",
+       "",
+       "",
+       {},
+       false,
+       true},
       // Pages 3 onwards moved up by 5000, beyond any window: their old
       // numbers run on from the page before, which proves it.
       {"renumbered far.ogg",
