@@ -191,13 +191,15 @@ void tell(walk& w, finding kind, const finding_place& place, std::initializer_li
 }
 
 // A look that reached the end of the file after whole pages: a line for each
-// stream whose last page never came.
+// stream whose last page never came. It is cut when its last packet goes on
+// past the file; else only its end is not marked.
 void tell_streams_cut(walk& w) {
   const finding_place end_of_file{w.page_number, static_cast<std::uint64_t>(current_offset(w.pages)), 0};
   for (std::size_t i = 0; i < w.streams.count; ++i) {
+    const open_stream& stream = w.streams.stream[i];
     finding_place place = end_of_file;
-    place.value = w.streams.stream[i].serial;
-    tell(w, finding::stream_cut, place, {place.value});
+    place.value = stream.serial;
+    tell(w, stream.packet_open ? finding::stream_cut : finding::stream_unmarked, place, {place.value});
   }
 }
 
@@ -341,7 +343,9 @@ void tell_missing_pages(walk& w, const unsigned char* bytes, const wrong_page& w
   const std::uint32_t serial = load_le32(bytes + page_serial_offset);
   const std::uint32_t sequence =
       why.cause == finding::sequence_number ? why.old_value : load_le32(bytes + page_sequence_offset);
-  const missing_pages missing = note_stream_page(&w.streams, serial, sequence, bytes[page_flags_offset]);
+  const unsigned char segments = bytes[page_segment_count_offset];
+  const bool packet_open = segments > 0 && bytes[page_fixed_header_size + segments - 1] == 255;
+  const missing_pages missing = note_stream_page(&w.streams, {serial, sequence, bytes[page_flags_offset], packet_open});
   if (missing.count == 0) return;
   place.value = serial;
   tell(w, finding::pages_lost, place, {serial, missing.count, missing.first, missing.first + missing.count - 1});

@@ -39,8 +39,9 @@ enum class finding : unsigned char {
   partial_page,  // the file ends inside a page
   read_error,    // a read failed
   // After the pages.
-  stream_cut,  // a stream stops without its last page, in a file that ends after whole pages
-  pages_lost,  // a stream's page sequence numbers jump forward: pages are missing
+  stream_cut,       // a stream stops without its last page, inside a packet, in a file that ends after whole pages
+  stream_unmarked,  // a note: a stream stops without its last page, after a whole packet
+  pages_lost,       // a stream's page sequence numbers jump forward: pages are missing
 };
 inline constexpr std::size_t finding_kinds = static_cast<std::size_t>(finding::pages_lost) + 1;
 
@@ -84,8 +85,9 @@ enum class summary_part : unsigned char {
   cut,
   tagged,
   lost,
+  unmarked,
 };
-inline constexpr std::size_t summary_parts = static_cast<std::size_t>(summary_part::lost) + 1;
+inline constexpr std::size_t summary_parts = static_cast<std::size_t>(summary_part::unmarked) + 1;
 
 struct finding_row {
   finding kind;
@@ -222,6 +224,14 @@ inline constexpr finding_row finding_table[] = {
      summary_part::cut,
      1,
      on_list::keeps_off},
+    {finding::stream_unmarked,
+     {"Hinweis: Stream {1} endet ohne letzte Seite (EOS), aber nach einem ganzen Paket: vermutlich vollstaendig, "
+      "nur das Ende nicht markiert\n",
+      "x"},
+     no_message,
+     summary_part::unmarked,
+     0,
+     on_list::no_effect},
     {finding::pages_lost,
      {"Stream {1}: {2|Seite {3} fehlt|Seiten {3} bis {4} fehlen}\n", "xuuu"},
      {"{1|Seiten fehlen in Stream {4}|Seiten fehlen an {1} Stellen, zuerst in Stream {4}}", "uuux"},
@@ -249,6 +259,7 @@ inline constexpr message summary_words[summary_parts] = {
     {"; {1} abgeschnitten (Stream ohne letzte Seite)", "u"},
     {"; {1} mit ID3-Tag vor der ersten Seite", "u"},
     {"; {1} mit fehlenden Seiten", "u"},
+    {"; Hinweis: {1} mit Stream ohne markiertes Ende", "u"},
 };
 
 namespace finding_checks {

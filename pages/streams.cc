@@ -9,7 +9,9 @@ constexpr unsigned char last_page_flag = 0x04;
 
 }  // namespace
 
-missing_pages note_stream_page(open_streams* open, std::uint32_t serial, std::uint32_t sequence, unsigned char flags) {
+missing_pages note_stream_page(open_streams* open, const stream_page& page) {
+  const std::uint32_t serial = page.serial;
+  const std::uint32_t sequence = page.sequence;
   open_stream* const begin = open->stream.data();
   open_stream* const end = begin + open->count;
   open_stream* const found = std::find_if(begin, end, [serial](const open_stream& s) { return s.serial == serial; });
@@ -22,15 +24,17 @@ missing_pages note_stream_page(open_streams* open, std::uint32_t serial, std::ui
       missing = {found->next_sequence, ahead};
       found->next_sequence = sequence + 1;
     }
+    found->packet_open = page.packet_open;
   }
-  if ((flags & last_page_flag) != 0) {
+  if ((page.flags & last_page_flag) != 0) {
     if (found != end) {
       std::copy(found + 1, end, found);  // the others keep their order
       --open->count;
     }
     return missing;
   }
-  if (found == end && open->count < open_streams::most) open->stream[open->count++] = {serial, sequence + 1};
+  if (found == end && open->count < open_streams::most)
+    open->stream[open->count++] = {serial, sequence + 1, page.packet_open};
   return missing;
 }
 

@@ -17,6 +17,7 @@
 struct open_stream {
   std::uint32_t serial;
   std::uint32_t next_sequence;
+  bool packet_open;  // its latest page's last packet goes on in a page to come
 };
 struct open_streams {
   static constexpr std::size_t most = 256;
@@ -31,12 +32,18 @@ struct missing_pages {
   std::uint32_t count;
 };
 
-// Notes a page of stream `serial` with page sequence number `sequence` and
-// header-type flags `flags`, and tells the pages it finds missing: those
-// its sequence number jumps over. A stream's first page, the first after
-// its last (a new stream), and a number that goes back or repeats miss
-// none.
-missing_pages note_stream_page(open_streams* open, std::uint32_t serial, std::uint32_t sequence, unsigned char flags);
+// What a page tells of its stream.
+struct stream_page {
+  std::uint32_t serial;
+  std::uint32_t sequence;  // its page sequence number
+  unsigned char flags;     // its header-type flags
+  bool packet_open;        // its last lacing value is 255: its last packet goes on
+};
+
+// Notes a page, and tells the pages it finds missing: those its sequence
+// number jumps over. A stream's first page, the first after its last (a
+// new stream), and a number that goes back or repeats miss none.
+missing_pages note_stream_page(open_streams* open, const stream_page& page);
 
 // The sequence number the next page of stream `serial` should carry, while
 // the stream is open.

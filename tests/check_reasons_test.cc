@@ -70,6 +70,7 @@ struct damaged_file {
   // pages renumbered with a gap: once their checksums are right, nothing
   // shows their old numbers, and the gap stands.
   bool whole_once_mended = true;
+  int status = 1;  // of the look
 };
 
 std::string bit_reason(std::size_t byte, int bit) {
@@ -194,9 +195,11 @@ std::vector<damaged_file> library() {
        {},
        false,
        true},
+      // Cut after the first page of a comment header with a cover picture,
+      // which ends inside the packet: the stream is cut.
       {"cut.ogg",
-       "vorbis.ogg",
-       [](std::string& f, const pages& p) { f.resize(p.back().start); },
+       "cover.ogg",
+       [](std::string& f, const pages& p) { f.resize(p[2].start); },
        [](const std::string&, const pages&) { return said_list{}; },
        "Stream 000003E9 endet ohne letzte Seite (EOS): Datei vermutlich abgeschnitten\n",
        "",
@@ -204,6 +207,21 @@ std::vector<damaged_file> library() {
        {.cut = 1},
        false,
        false},
+      // Cut after its last whole page: nothing tells it from a whole file
+      // whose last page lacks its flag, which some encoders leave: a note.
+      {"unmarked.ogg",
+       "vorbis.ogg",
+       [](std::string& f, const pages& p) { f.resize(p.back().start); },
+       [](const std::string&, const pages&) { return said_list{}; },
+       "Hinweis: Stream 000003E9 endet ohne letzte Seite (EOS), aber nach einem ganzen Paket: vermutlich vollstaendig, "
+       "nur das Ende nicht markiert\n",
+       "",
+       "",
+       {.unmarked = 1},
+       false,
+       false,
+       true,
+       0},
       {"id3.oga",
        "flac.oga",
        [](std::string& f, const pages& p) {
@@ -380,6 +398,7 @@ std::string quiet_line_of(const damaged_file& d, const std::string& shown) {
                     " falsch (" + std::to_string(safe_pages_of(d)) + " sicher zu korrigieren)");
   }
   if (!d.quiet_after.empty()) parts.push_back(d.quiet_after);
+  if (parts.empty()) return "";  // a note only
   std::string line = shown + ": ";
   for (std::size_t i = 0; i < parts.size(); ++i) line += (i > 0 ? "; " : "") + parts[i];
   return line + "\n";
@@ -403,6 +422,7 @@ run_facts facts_of(const std::vector<damaged_file>& files) {
     f.other.cut += d.other.cut;
     f.other.tagged += d.other.tagged;
     f.other.lost += d.other.lost;
+    f.other.unmarked += d.other.unmarked;
   }
   return f;
 }
@@ -425,7 +445,7 @@ TEST(check_reasons, each_kind_of_damage_is_told_and_only_stale_files_are_listed)
     if (d.listed) listed.push_back(d.name);
     const finished looked = run(brendlum_check({d.name}, dir));
     EXPECT_EQ(looked.out, with_line_breaks(report_of(d))) << d.name;
-    EXPECT_EQ(looked.status, 1) << d.name;
+    EXPECT_EQ(looked.status, d.status) << d.name;
   }
 
   // The list of the library, with and without --only-stale, in the walk's

@@ -109,7 +109,9 @@ TEST_F(check, the_walks_cases_get_their_lines_and_status) {
     const bool no_page_at_all = checked == 0 && (c.expected.empty() || c.expected == page_line(1, not_a_page));
     other.not_ogg += no_page_at_all ? 1 : 0;
     other.unfinished += !no_page_at_all && ends_early ? 1 : 0;
-    other.cut += streams_cut(c.file).empty() ? 0 : 1;
+    const std::string after_pages = streams_cut(c.file);
+    other.cut += after_pages.find("vermutlich abgeschnitten") != std::string::npos ? 1 : 0;
+    other.unmarked += after_pages.find("Hinweis: ") != std::string::npos ? 1 : 0;
   }
   const finished all = run(brendlum_check(names, dir));
   EXPECT_EQ(all.out, with_line_breaks(all_lines + summary(cases.size(), files_wrong, 0, all_wrong_pages,

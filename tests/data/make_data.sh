@@ -30,3 +30,14 @@ oggz-merge -o multiplexed.ogg vorbis.ogg flac.oga
 oggenc -Q -q 5 --serial 4001 -o "$tmp/chain1.ogg" "$tmp/sine11k.wav"
 oggenc -Q -q 5 --serial 4002 -o "$tmp/chain2.ogg" "$tmp/square16k.wav"
 cat "$tmp/chain1.ogg" "$tmp/chain2.ogg" > chained.ogg
+
+# vorbis.ogg with a cover picture in its comment header, as today's taggers
+# write it (METADATA_BLOCK_PICTURE, a FLAC picture block in base64): 50,000
+# bytes of a stand-in JPEG make the header span two pages, the first of them
+# of granule position -1 and ending inside the packet.
+picture() {
+  printf '\x00\x00\x00\x03\x00\x00\x00\x0aimage/jpeg\x00\x00\x00\x00'
+  printf '\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00\x00\x18\x00\x00\x00\x00\x00\x00\xc3\x50'
+  head -c 50000 /dev/zero
+}
+vorbiscomment -a -t "METADATA_BLOCK_PICTURE=$(picture | base64 -w0)" vorbis.ogg cover.ogg

@@ -73,26 +73,35 @@ inline std::string closing(const std::string& name, std::uint64_t checked, std::
 
 // What brendlum-check says after the pages of `file`, when the file ends
 // after whole pages (and at most four bytes more): a line for each stream
-// whose last page (flag 0x04) it does not hold, in the order they began.
+// whose last page (flag 0x04) it does not hold, in the order they began:
+// cut, when the stream's last packet goes on (its latest page's last lacing
+// value is 255), else a note that its end is not marked.
 inline std::string streams_cut(const std::string& file) {
   const std::vector<page_span> pages = whole_pages(file);
   const std::size_t end = pages.empty() ? 0 : pages.back().start + pages.back().size;
   if (file.size() - end >= 5) return "";
-  std::vector<std::string> open;
+  std::vector<std::pair<std::string, bool>> open;  // serial, last packet open
   for (const page_span& p : pages) {
     std::uint32_t value = 0;  // bytes 14 to 17
     for (std::size_t i = 4; i-- > 0;) value = value << 8 | static_cast<unsigned char>(file[p.start + 14 + i]);
     const std::string serial = hex8(value);
-    const auto found = std::find(open.begin(), open.end(), serial);
+    const auto segments = static_cast<unsigned char>(file[p.start + 26]);
+    const bool packet_open = segments > 0 && static_cast<unsigned char>(file[p.start + 26 + segments]) == 255;
+    const auto found = std::find_if(open.begin(), open.end(), [&serial](const auto& s) { return s.first == serial; });
     if ((file[p.start + 5] & 0x04) != 0) {
       if (found != open.end()) open.erase(found);
     } else if (found == open.end()) {
-      open.push_back(serial);
+      open.emplace_back(serial, packet_open);
+    } else {
+      found->second = packet_open;
     }
   }
   std::string lines;
-  for (const std::string& serial : open)
-    lines += "Stream " + serial + " endet ohne letzte Seite (EOS): Datei vermutlich abgeschnitten\n";
+  for (const auto& [serial, packet_open] : open)
+    lines += packet_open ? "Stream " + serial + " endet ohne letzte Seite (EOS): Datei vermutlich abgeschnitten\n"
+                         : "Hinweis: Stream " + serial +
+                               " endet ohne letzte Seite (EOS), aber nach einem ganzen Paket: vermutlich vollstaendig, "
+                               "nur das Ende nicht markiert\n";
   return lines;
 }
 
@@ -198,6 +207,7 @@ struct other_findings {
   std::uint64_t cut = 0;         // files in which a stream stops without its last page
   std::uint64_t tagged = 0;      // files with an ID3 tag before the first page
   std::uint64_t lost = 0;        // files with pages missing from a stream
+  std::uint64_t unmarked = 0;    // files with a stream whose end is not marked, a note
 };
 
 // The closing line of a run over more than one file; of the wrong pages,
@@ -217,6 +227,7 @@ inline std::string summary(std::uint64_t files, std::uint64_t files_wrong, std::
   part(other.cut, " abgeschnitten (Stream ohne letzte Seite)");
   part(other.tagged, " mit ID3-Tag vor der ersten Seite");
   part(other.lost, " mit fehlenden Seiten");
+  if (other.unmarked > 0) line += "; Hinweis: " + std::to_string(other.unmarked) + " mit Stream ohne markiertes Ende";
   return line + "\n";
 }
 
