@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cpu_probe.h"
+#include "crc_reflected.h"
 #include "crc_table.h"
 
 // Every kernel against the byte-at-a-time definition.
@@ -164,6 +165,15 @@ TEST(crc_dispatch, kernel_for_each_feature_set) {
     EXPECT_EQ(crc_kernel_name_for(c.cpu), expected)
         << "pclmul " << c.cpu.pclmul << ", avx2 " << c.cpu.vpclmul_avx2 << ", avx512 " << c.cpu.vpclmul_avx512;
   }
+}
+
+// zlib's CRC-32, for the pages of programs that take it for Ogg's: its check
+// value, and a run split in two as one.
+TEST(crc_reflected, check_value_and_runs_that_continue) {
+  const auto* digits = reinterpret_cast<const unsigned char*>("123456789");
+  EXPECT_EQ(crc32_reflected(0, digits, 9), 0xCBF43926U);
+  EXPECT_EQ(crc32_reflected(crc32_reflected(0, digits, 4), digits + 4, 5), 0xCBF43926U);
+  EXPECT_EQ(crc32_reflected(0, digits, 0), 0U);
 }
 
 }  // namespace

@@ -107,6 +107,10 @@ struct walk {
   walk_result result;
   open_streams streams;    // a look: those without their last page so far
   serial_guesses guesses;  // a look: what each stream's serial number was, were it changed
+  // A look: the wrong checksum variants the next page may carry, as every
+  // page before it did; any on the first page.
+  page_context::variants variants_tried;
+  finding variant;
 };
 
 // Lets go of the file however the walk ends.
@@ -332,7 +336,24 @@ void confirm_serials(walk& w, std::size_t count) {
 // What the look knows of the stream of the wrong page at `bytes`.
 page_context context_of(const walk& w, const unsigned char* bytes, bool serial_confirmed) {
   const std::optional<std::uint32_t> next = next_sequence(w.streams, load_le32(bytes + page_serial_offset));
-  return {serial_confirmed, next.has_value(), next.value_or(0)};
+  return {serial_confirmed, next.has_value(), next.value_or(0), w.variants_tried, w.variant};
+}
+
+// A look follows the wrong checksum variant of the file's pages: the one
+// the first page carries, as long as every page after it carries it too. A
+// page that does not takes back what the pages before were called.
+void follow_variant(walk& w, bool wrong, finding cause, const finding_place& place) {
+  using variants = page_context::variants;
+  if (w.variants_tried == variants::none) return;
+  const bool carries = wrong && is_variant(cause);
+  if (w.variants_tried == variants::any) {
+    w.variants_tried = carries ? variants::one : variants::none;
+    w.variant = cause;
+    return;
+  }
+  if (carries) return;  // the one tried
+  w.variants_tried = variants::none;
+  tell(w, finding::variant_disproved, place, {place.page});
 }
 
 // A look notes the page at `bytes` with its stream, and tells the pages
@@ -366,6 +387,7 @@ void report_looked(walk& w, std::size_t count) {
                                                                context_of(w, bytes, buffers.serial_confirmed[i]))
                                           : wrong_page{};
     tell_missing_pages(w, bytes, why, {w.page_number, page_offset, 0});
+    follow_variant(w, is_wrong(page), why.cause, {w.page_number, page_offset, 0});
     if (serials && buffers.serial_disproved[i]) {
       const std::uint32_t serial = load_le32(bytes + page_serial_offset);
       tell(w, finding::serial_disproved, {w.page_number, page_offset, serial}, {serial, w.page_number});
@@ -451,7 +473,9 @@ walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode) {
          .stop = walk_end::end_of_file,
          .result = {},
          .streams = {},
-         .guesses = {}};
+         .guesses = {},
+         .variants_tried = page_context::variants::any,
+         .variant = finding::checksum_zero};
   const let_go_at_end let_go(&w.guard);
   if (mode == walk_mode::look) pass_over_leading_tag(w);
   if (mode == walk_mode::mend) watch_file(&w.guard, file);

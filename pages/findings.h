@@ -21,17 +21,22 @@
 
 enum class finding : unsigned char {
   // Why a wrong page is wrong, the first that holds (wrong_page.h).
-  checksum_bit,     // the checksum carried differs from the right one in one bit
-  sequence_number,  // the page sequence number alone changed
-  header_flags,     // the header-type flags alone changed, in their defined bits
-  serial_number,    // the serial number alone changed, as on another wrong page of the stream
-  stream_headers,   // none of these, on a page of stream headers alone (granule position 0)
-  bit_flipped,      // one bit of the page flipped
-  unexplained,      // audio or video, changed in a way the checksum does not tell
+  checksum_bit,       // the checksum carried differs from the right one in one bit
+  checksum_zero,      // every page so far carries 0: a writer that never made the checksum
+  checksum_zlib,      // every page so far carries zlib's CRC-32 in place of Ogg's
+  checksum_initial,   // every page so far carries the checksum from a register of all ones
+  checksum_inverted,  // every page so far carries the checksum inverted
+  sequence_number,    // the page sequence number alone changed
+  header_flags,       // the header-type flags alone changed, in their defined bits
+  serial_number,      // the serial number alone changed, as on another wrong page of the stream
+  stream_headers,     // none of these, on a page of stream headers alone (granule position 0)
+  bit_flipped,        // one bit of the page flipped
+  unexplained,        // audio or video, changed in a way the checksum does not tell
   // Beyond the checksums.
-  id3_before,        // an ID3v2 tag before the first page, which the look passes over
-  wrong_page,        // a wrong page, whatever its reason
-  serial_disproved,  // pages called serial changed, and a page of the stream right or with another old serial
+  id3_before,         // an ID3v2 tag before the first page, which the look passes over
+  wrong_page,         // a wrong page, whatever its reason
+  serial_disproved,   // pages called serial changed, and a page of the stream right or with another old serial
+  variant_disproved,  // pages called of a wrong checksum variant, and a page that is not
   // How a walk ends before the end of the file, or a file without a page.
   no_page,       // empty, or shorter than five bytes
   not_ogg,       // no page at its start
@@ -118,6 +123,38 @@ inline constexpr finding_row finding_table[] = {
      summary_part::none,
      1,
      on_list::no_effect},
+    {finding::checksum_zero,
+     {"... Page {1}: chksum={2} falsch, richtig waere {3}; jede Seite bis hier mit Pruefsumme 0 (nie berechnet), "
+      "Inhalt unversehrt: sicher zu korrigieren\n",
+      "uxx"},
+     no_message,
+     summary_part::none,
+     1,
+     on_list::no_effect},
+    {finding::checksum_zlib,
+     {"... Page {1}: chksum={2} falsch, richtig waere {3}; jede Seite bis hier mit der Pruefsumme von zlib statt der "
+      "von Ogg, Inhalt unversehrt: sicher zu korrigieren\n",
+      "uxx"},
+     no_message,
+     summary_part::none,
+     1,
+     on_list::no_effect},
+    {finding::checksum_initial,
+     {"... Page {1}: chksum={2} falsch, richtig waere {3}; jede Seite bis hier mit Startwert FFFFFFFF berechnet, "
+      "Inhalt unversehrt: sicher zu korrigieren\n",
+      "uxx"},
+     no_message,
+     summary_part::none,
+     1,
+     on_list::no_effect},
+    {finding::checksum_inverted,
+     {"... Page {1}: chksum={2} falsch, richtig waere {3}; jede Seite bis hier mit End-XOR FFFFFFFF berechnet, Inhalt "
+      "unversehrt: sicher zu korrigieren\n",
+      "uxx"},
+     no_message,
+     summary_part::none,
+     1,
+     on_list::no_effect},
     {finding::sequence_number,
      {"... Page {1}: chksum={2} falsch, richtig waere {3}; nur die Seitennummer geaendert (war {4}), Inhalt "
       "unversehrt: sicher zu korrigieren\n",
@@ -185,6 +222,14 @@ inline constexpr finding_row finding_table[] = {
       "vielleicht beschaedigt\n",
       "xu"},
      {"geaenderte Seriennummer von Stream {4} nicht bewiesen", "uuux"},
+     summary_part::none,
+     1,
+     on_list::keeps_off_stale},
+    {finding::variant_disproved,
+     {"Seite {1} traegt keine so falsch berechnete Pruefsumme: die Seiten davor, so erklaert, sind vielleicht "
+      "beschaedigt\n",
+      "u"},
+     {"falsch berechnete Pruefsummen nicht bewiesen", ""},
      summary_part::none,
      1,
      on_list::keeps_off_stale},

@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "crc_algebra.h"
+#include "crc_reflected.h"
 #include "page_view.h"
 
 namespace {
@@ -25,6 +26,27 @@ std::uint32_t le32_before(const unsigned char* p, std::uint32_t change) {
   return load_le32(p) ^ (change >> 24 | (change >> 8 & 0xFF00u) | (change << 8 & 0xFF0000u) | change << 24);
 }
 
+// The checksum a page of `size` bytes, whose right one is `computed`,
+// carries when its writer made the `variant` in its place.
+std::uint32_t variant_checksum(finding variant, const unsigned char* page, std::size_t size, std::uint32_t computed) {
+  switch (variant) {
+    case finding::checksum_zero:
+      return 0;
+    case finding::checksum_inverted:
+      return ~computed;
+    case finding::checksum_initial:
+      // The register's start moves the result by its share, shifted through
+      // every bit of the page.
+      return computed ^ crc_multiply(0xFFFFFFFFU, crc_x_power(std::uint64_t{8} * size));
+    default: {
+      const unsigned char zeros[4] = {};
+      std::uint32_t crc = crc32_reflected(0, page, page_crc_offset);
+      crc = crc32_reflected(crc, zeros, 4);
+      return crc32_reflected(crc, page + page_crc_offset + 4, size - page_crc_offset - 4);
+    }
+  }
+}
+
 bool holds_headers_only(const unsigned char* page) {
   for (int i = 0; i < 8; ++i) {
     if (page[page_granule_offset + i] != 0) return false;
@@ -42,6 +64,13 @@ wrong_page explain_wrong_page(const unsigned char* page, std::size_t size, std::
                               const page_context& context) {
   const std::uint32_t difference = stored ^ computed;
   if (std::popcount(difference) == 1) return {finding::checksum_bit, 0, 0, 0};
+  if (context.variants_tried != page_context::variants::none) {
+    for (const finding variant :
+         {finding::checksum_zero, finding::checksum_zlib, finding::checksum_initial, finding::checksum_inverted}) {
+      if (context.variants_tried == page_context::variants::one && variant != context.variant) continue;
+      if (stored == variant_checksum(variant, page, size, computed)) return {variant, 0, 0, 0};
+    }
+  }
 
   const std::uint32_t sequence_change = change_of_four_at(page_sequence_offset, size, difference);
   const std::uint32_t sequence = load_le32(page + page_sequence_offset);

@@ -53,7 +53,16 @@ struct page_context {
   // page.
   bool sequence_known = false;
   std::uint32_t next_sequence = 0;
+  // A program that takes another checksum for Ogg's gives every page of
+  // the file that one: on the file's first page any of them is tried, on the
+  // pages after only the one every page before carried.
+  enum class variants : unsigned char { none, any, one };
+  variants variants_tried = variants::none;
+  finding variant = finding::checksum_zero;
 };
+
+// The wrong checksum variants (checksum_zero to checksum_inverted).
+constexpr bool is_variant(finding f) { return f >= finding::checksum_zero && f <= finding::checksum_inverted; }
 
 // Explains the whole page of `size` bytes at `page`, which carries `stored`
 // where `computed` is right.

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "crc.h"
+#include "crc_reflected.h"
 #include "files.h"
 #include "ogg_pages.h"
 #include "page_view.h"
@@ -161,6 +163,43 @@ TEST(wrong_page, a_flipped_bit_is_placed_in_its_byte) {
         EXPECT_EQ(found.bit, bit);
         EXPECT_FALSE(safe_to_correct(found.cause));
       }
+    }
+  }
+}
+
+// A page that carries one of the checksums other programs take for Ogg's,
+// made over its bytes with its field as zero: told on the file's first page
+// (any), and after it only the one the pages before carried.
+TEST(wrong_page, a_wrong_checksum_variant_is_told_where_the_pages_before_carried_it) {
+  const auto zlib = [](const bytes& p) {
+    bytes zeroed = p;
+    set_field(zeroed, 22, 0);
+    return crc32_reflected(0, data_of(zeroed), zeroed.size());
+  };
+  const auto from_ones = [](const bytes& p) {
+    bytes zeroed = p;
+    set_field(zeroed, 22, 0);
+    return crc_update_bytewise(0xFFFFFFFFU, data_of(zeroed), zeroed.size());
+  };
+  const std::vector<std::pair<finding, std::function<std::uint32_t(const bytes&)>>> variants = {
+      {finding::checksum_zero, [](const bytes&) { return 0U; }},
+      {finding::checksum_zlib, zlib},
+      {finding::checksum_initial, from_ones},
+      {finding::checksum_inverted, [](const bytes& p) { return ~stored_crc(p); }},
+  };
+  using tried = page_context::variants;
+  for (const bytes& page : sample_pages()) {
+    for (const auto& [variant, checksum] : variants) {
+      bytes carried = page;
+      set_field(carried, 22, checksum(page));
+      const std::uint32_t stored = stored_crc(carried);
+      EXPECT_EQ(explain(carried, stored, {.variants_tried = tried::any}).cause, variant) << page.size();
+      EXPECT_EQ(explain(carried, stored, {.variants_tried = tried::one, .variant = variant}).cause, variant);
+      EXPECT_TRUE(safe_to_correct(variant));
+      // Not where no page before carried it.
+      EXPECT_FALSE(is_variant(explain(carried, stored).cause)) << page.size();
+      const finding other = variant == finding::checksum_zero ? finding::checksum_zlib : finding::checksum_zero;
+      EXPECT_FALSE(is_variant(explain(carried, stored, {.variants_tried = tried::one, .variant = other}).cause));
     }
   }
 }

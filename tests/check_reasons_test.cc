@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "crc_reflected.h"
 #include "expected_lines.h"
 #include "files.h"
 #include "launch.h"
@@ -293,6 +294,51 @@ std::vector<damaged_file> library() {
        "",
        "",
        "",
+       {},
+       false,
+       true},
+      // A muxer that took zlib's CRC-32 for Ogg's, on every page.
+      {"zlib checksums.opus",
+       "opus.opus",
+       [](std::string& f, const pages& p) {
+         for (const page_span& page : p) {
+           std::string zeroed = f.substr(page.start, page.size);
+           put_le32(zeroed, 22, 0);
+           put_le32(f, page.start + 22,
+                    crc32_reflected(0, reinterpret_cast<const unsigned char*>(zeroed.data()), zeroed.size()));
+         }
+       },
+       [](const std::string&, const pages& p) {
+         said_list r;
+         for (std::size_t i = 0; i < p.size(); ++i)
+           r.push_back({i + 1, "; jede Seite bis hier mit der Pruefsumme von zlib statt der von Ogg" + safe, false});
+         return r;
+       },
+       "",
+       "",
+       "",
+       {},
+       true,
+       true},
+      // Two pages that carry 0, as a program that never made the checksum
+      // leaves them, and then a right one: the two prove nothing.
+      {"zeros then right.ogg",
+       "vorbis.ogg",
+       [](std::string& f, const pages& p) {
+         put_le32(f, p[0].start + 22, 0);
+         put_le32(f, p[1].start + 22, 0);
+       },
+       [](const std::string&, const pages&) {
+         return said_list{{1, "; jede Seite bis hier mit Pruefsumme 0 (nie berechnet)" + safe, false},
+                          {2, "; jede Seite bis hier mit Pruefsumme 0 (nie berechnet)" + safe, false},
+                          {3,
+                           "Seite 3 traegt keine so falsch berechnete Pruefsumme: die Seiten davor, so erklaert, sind "
+                           "vielleicht beschaedigt\n",
+                           true}};
+       },
+       "",
+       "",
+       "falsch berechnete Pruefsummen nicht bewiesen",
        {},
        false,
        true},
