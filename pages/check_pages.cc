@@ -77,6 +77,9 @@ struct checked_page {
   std::uint32_t size;
   std::uint32_t stored;    // the checksum it carries
   std::uint32_t computed;  // the one it should carry
+  // A look: a whole page with a right checksum begins inside it, `size`
+  // bytes from its start; it is cut there.
+  bool cut;
 };
 
 // What one walk holds: the pages read, the lines not yet printed, and the
@@ -250,8 +253,41 @@ std::size_t size_in_hand(const unsigned char* page, std::size_t available) {
   return size <= available ? size : 0;
 }
 
+// The first capture pattern "OggS" from `from` to `end`, or `end`.
+const unsigned char* find_capture(const unsigned char* from, const unsigned char* end) {
+  while (end - from >= 4) {
+    const auto* const o =
+        static_cast<const unsigned char*>(std::memchr(from, 'O', static_cast<std::size_t>(end - from - 3)));
+    if (o == nullptr) break;
+    if (std::memcmp(o, "OggS", 4) == 0) return o;
+    from = o + 1;
+  }
+  return end;
+}
+
+bool right_in_hand(const unsigned char* page, std::size_t size) {
+  return page_checksum(page, size) == load_le32(page + page_crc_offset);
+}
+
+// Where a whole page with a right checksum begins inside the wrong page of
+// `size` bytes at `page`, of which `available` bytes are in hand: its
+// offset in the page, 0 for none, or `size` when a page may begin there
+// that is not whole in hand yet (`complete`: the file holds no more).
+std::size_t page_inside(const unsigned char* page, std::size_t size, std::size_t available, bool complete) {
+  const unsigned char* const end = page + size;
+  for (const unsigned char* c = find_capture(page + 1, end); c != end; c = find_capture(c + 1, end)) {
+    const auto left = static_cast<std::size_t>(page + available - c);
+    const std::size_t inner = size_in_hand(c, left);
+    if (inner != 0 && right_in_hand(c, inner)) return static_cast<std::size_t>(c - page);
+    if (inner == 0 && !complete && page_extent(c, left) > left) return size;
+  }
+  return 0;
+}
+
 // Checks the current page, whole and `first_size` bytes long, and those
-// after it that are whole in hand, `most` at the most. Returns how many.
+// after it that are whole in hand, `most` at the most. Returns how many; a
+// look ends them at a page that another page begins inside, and returns 0
+// when it cannot tell that of the first page before more is read.
 std::size_t check_in_hand(const walk& w, std::size_t first_size, std::size_t most) {
   const block_reader& r = w.pages;
   std::size_t count = 0;
@@ -259,14 +295,30 @@ std::size_t check_in_hand(const walk& w, std::size_t first_size, std::size_t mos
   std::size_t size = first_size;
   do {
     const unsigned char* const page = r.buffer + at;
-    buffers.checked[count++] = {static_cast<std::uint32_t>(size), load_le32(page + page_crc_offset),
-                                page_checksum(page, size)};
+    checked_page& checked = buffers.checked[count];
+    checked = {static_cast<std::uint32_t>(size), load_le32(page + page_crc_offset), page_checksum(page, size), false};
+    // A wrong page followed by a page start is taken for whole: a page cut
+    // by another leaves its end among the other's bytes.
+    const std::size_t after = at + size;
+    const bool page_after =
+        (after + 4 <= r.end && std::memcmp(r.buffer + after, "OggS", 4) == 0) || (after == r.end && r.at_end);
+    if (w.mode == walk_mode::look && checked.stored != checked.computed && !page_after) {
+      const std::size_t inside = page_inside(page, size, r.end - at, r.at_end);
+      if (inside == size) return count;  // to be told once more is in hand
+      if (inside != 0) {
+        checked.size = static_cast<std::uint32_t>(inside);
+        checked.cut = true;
+        return count + 1;
+      }
+    }
+    ++count;
     at += size;
   } while (count < most && (size = size_in_hand(r.buffer + at, r.end - at)) != 0);
   return count;
 }
 
-bool is_wrong(const checked_page& page) { return page.stored != page.computed; }
+// A page cut by one that begins inside it is cut, not wrong.
+bool is_wrong(const checked_page& page) { return page.stored != page.computed && !page.cut; }
 
 // How far the mend step got: the pages its lines cover, and how the walk
 // ends after them, if it does (at the page after them).
@@ -360,12 +412,13 @@ void follow_variant(walk& w, bool wrong, finding cause, const finding_place& pla
 // missing before it. A page renumbered, whose old sequence number the
 // checksum proves, is judged by that number: pages moved up by one miss
 // none, and a page cut out of pages then renumbered is missing.
-void tell_missing_pages(walk& w, const unsigned char* bytes, const wrong_page& why, finding_place place) {
+// A page cut by another has lost its end: its last packet is not whole.
+void tell_missing_pages(walk& w, const unsigned char* bytes, const wrong_page& why, bool cut, finding_place place) {
   const std::uint32_t serial = load_le32(bytes + page_serial_offset);
   const std::uint32_t sequence =
       why.cause == finding::sequence_number ? why.old_value : load_le32(bytes + page_sequence_offset);
   const unsigned char segments = bytes[page_segment_count_offset];
-  const bool packet_open = segments > 0 && bytes[page_fixed_header_size + segments - 1] == 255;
+  const bool packet_open = cut || (segments > 0 && bytes[page_fixed_header_size + segments - 1] == 255);
   const missing_pages missing = note_stream_page(&w.streams, {serial, sequence, bytes[page_flags_offset], packet_open});
   if (missing.count == 0) return;
   place.value = serial;
@@ -386,12 +439,13 @@ void report_looked(walk& w, std::size_t count) {
     const wrong_page why = is_wrong(page) ? explain_wrong_page(bytes, page.size, page.stored, page.computed,
                                                                context_of(w, bytes, buffers.serial_confirmed[i]))
                                           : wrong_page{};
-    tell_missing_pages(w, bytes, why, {w.page_number, page_offset, 0});
+    tell_missing_pages(w, bytes, why, page.cut, {w.page_number, page_offset, 0});
     follow_variant(w, is_wrong(page), why.cause, {w.page_number, page_offset, 0});
     if (serials && buffers.serial_disproved[i]) {
       const std::uint32_t serial = load_le32(bytes + page_serial_offset);
       tell(w, finding::serial_disproved, {w.page_number, page_offset, serial}, {serial, w.page_number});
     }
+    if (page.cut) tell(w, finding::page_cut, {w.page_number, page_offset, 0}, {w.page_number, page_offset + page.size});
     if (!is_wrong(page)) continue;
     ++w.result.pages_wrong;
     const finding_place place{w.page_number, page_offset, page.stored};
@@ -428,6 +482,103 @@ void report_mended(walk& w, const mended& done) {
     ++w.result.pages_wrong;
     if (write == 0 && done.warn) w.line = put_message(w.line, remote_text, {});
   }
+}
+
+// A look, where no page begins, goes on as a player does: to the next
+// place where a whole page with a right checksum begins. Moves the walk
+// there, from `from` on; false when the file ends (or fails) first, the
+// walk then at its end.
+bool find_next_whole_page(walk& w, std::int64_t from) {
+  skip_to(&w.pages, from);
+  for (;;) {
+    const unsigned char* end = w.pages.buffer + w.pages.end;
+    for (const unsigned char* c = find_capture(current(w.pages), end); c != end;) {
+      w.pages.begin = static_cast<std::size_t>(c - w.pages.buffer);
+      const std::size_t size = whole_page(w);  // may read on, and move what is in hand
+      if (size != 0 && right_in_hand(current(w.pages), size)) return true;
+      if (w.stop != walk_end::end_of_file) return false;
+      end = w.pages.buffer + w.pages.end;
+      c = find_capture(current(w.pages) + 1, end);
+    }
+    // None in hand: the last three bytes may begin one.
+    if (w.pages.at_end) {
+      w.pages.begin = w.pages.end;
+      return false;
+    }
+    w.pages.begin = std::max(w.pages.begin, w.pages.end - std::min<std::size_t>(3, w.pages.end));
+    have(w, in_hand(w.pages) + 1);
+  }
+}
+
+// The size of the tags at the end of the file that the `size` bytes at
+// `bytes`, its last, are: an APEv2 tag, an ID3v1 tag after it, or both;
+// what is left is not a tag. `ape` and `id3v1` get their sizes.
+void tags_at_end(const unsigned char* bytes, std::size_t size, std::uint64_t* ape, std::uint64_t* id3v1) {
+  *ape = *id3v1 = 0;
+  if (size >= 128 && std::memcmp(bytes + size - 128, "TAG", 3) == 0) {
+    *id3v1 = 128;
+    size -= 128;
+  }
+  // An APEv2 footer: "APETAGEX", version, the tag's size with the footer,
+  // the items, flags (bit 31: a header of 32 bytes too), 8 bytes reserved.
+  if (size < 32 || std::memcmp(bytes + size - 32, "APETAGEX", 8) != 0) return;
+  const unsigned char* const footer = bytes + size - 32;
+  const std::uint64_t tag =
+      std::uint64_t{load_le32(footer + 12)} + ((load_le32(footer + 20) & 0x80000000U) != 0 ? 32 : 0);
+  if (tag <= size) *ape = tag;
+}
+
+// What a look does where no page begins.
+enum class past_hole { walked_on, tags_at_end, nothing_more };
+
+// A look that finds no page where one should begin: a tag at the end of the
+// file, which players pass over, is named as one; else the walk goes on at
+// the next whole page, and the bytes passed over are told as a hole.
+past_hole pass_over_hole(walk& w) {
+  const std::int64_t from = current_offset(w.pages);
+  constexpr std::size_t tag_window = std::size_t{64} * 1024;
+  have(w, tag_window);
+  if (w.pages.at_end && w.stop == walk_end::end_of_file && in_hand(w.pages) <= tag_window) {
+    std::uint64_t ape = 0;
+    std::uint64_t id3v1 = 0;
+    tags_at_end(current(w.pages), in_hand(w.pages), &ape, &id3v1);
+    if (ape + id3v1 == in_hand(w.pages)) {
+      const auto at = static_cast<std::uint64_t>(from);
+      if (ape != 0) tell(w, finding::ape_after, {w.page_number, at, ape}, {ape});
+      if (id3v1 != 0) tell(w, finding::id3v1_after, {w.page_number, at + ape, id3v1}, {});
+      w.pages.begin = w.pages.end;
+      return past_hole::tags_at_end;
+    }
+  }
+  if (w.stop != walk_end::end_of_file || !find_next_whole_page(w, from)) {
+    skip_to(&w.pages, from);
+    return past_hole::nothing_more;
+  }
+  const auto skipped = static_cast<std::uint64_t>(current_offset(w.pages) - from);
+  tell(w, finding::hole, {w.page_number, static_cast<std::uint64_t>(from), static_cast<std::uint64_t>(from)},
+       {static_cast<std::uint64_t>(from), skipped});
+  return past_hole::walked_on;
+}
+
+// A look at a page the file holds only in part, inside which a whole page
+// with a right checksum begins (a track cut, another appended): the page is
+// cut, and the walk goes on at the whole one.
+bool pass_over_cut_page(walk& w) {
+  const std::int64_t from = current_offset(w.pages);
+  // Its header, when the file holds it, for its stream: cut.
+  unsigned char header[page_fixed_header_size] = {};
+  const bool header_whole = in_hand(w.pages) >= page_fixed_header_size;
+  if (header_whole) std::memcpy(header, current(w.pages), sizeof header);
+  if (!find_next_whole_page(w, from + 1)) {
+    skip_to(&w.pages, from);
+    return false;
+  }
+  const auto at = static_cast<std::uint64_t>(current_offset(w.pages));
+  const finding_place place{w.page_number, static_cast<std::uint64_t>(from), 0};
+  tell(w, finding::page_cut, place, {w.page_number, at});
+  if (header_whole) tell_missing_pages(w, header, wrong_page{}, true, place);
+  ++w.page_number;
+  return true;
 }
 
 // An ID3v2 tag ("ID3", a version, flags, a size in four bytes of seven bits,
@@ -484,13 +635,30 @@ walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode) {
     // Fewer than five bytes left are too few to be taken for a page: the
     // walk ends quietly, unless the file could not be read or was changed.
     if (!have(w, page_fixed_header_size) && in_hand(w.pages) < 5) return finish(w, w.stop, false);
-    if (std::memcmp(current(w.pages), "OggS", 4) != 0) return finish(w, walk_end::not_a_page, true);
+    if (std::memcmp(current(w.pages), "OggS", 4) != 0) {
+      // A file that does not begin with a page is no Ogg file: only past
+      // pages does a look search on.
+      const past_hole past =
+          w.mode == walk_mode::look && w.result.pages_checked > 0 ? pass_over_hole(w) : past_hole::nothing_more;
+      if (past == past_hole::walked_on) continue;
+      if (past == past_hole::tags_at_end) return finish(w, walk_end::end_of_file, false);
+      return finish(w, walk_end::not_a_page, true);
+    }
     const std::size_t first_size = whole_page(w);
-    if (first_size == 0) return finish(w, w.stop != walk_end::end_of_file ? w.stop : walk_end::partial_page, true);
+    if (first_size == 0) {
+      if (w.mode == walk_mode::look && w.stop == walk_end::end_of_file && pass_over_cut_page(w)) continue;
+      return finish(w, w.stop != walk_end::end_of_file ? w.stop : walk_end::partial_page, true);
+    }
     // As many pages as the lines not yet printed leave room for: the lines
     // of a buffer's pages are made without a print in between.
     const std::size_t room = static_cast<std::size_t>(buffers.text + text_size - w.line) / most_per_page;
     const std::size_t count = check_in_hand(w, first_size, std::min(room, most_pages));
+    if (count == 0) {
+      // A look: whether a page begins inside the first is told once a
+      // largest page after it is in hand too.
+      have(w, first_size + page_max_size);
+      continue;
+    }
     // Writes go after the lines before them are printed: a walk that waits
     // on its reader does so before it writes, and the writes' comparisons
     // see what another program did meanwhile.

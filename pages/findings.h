@@ -43,6 +43,11 @@ enum class finding : unsigned char {
   not_a_page,    // something other than a page after some pages
   partial_page,  // the file ends inside a page
   read_error,    // a read failed
+  // Where a look walks on as a player does.
+  hole,         // bytes where no page begins, the walk going on at the next whole page
+  page_cut,     // a page inside which a whole page with a right checksum begins
+  ape_after,    // an APEv2 tag after the last page
+  id3v1_after,  // an ID3v1 tag after the last page
   // After the pages.
   stream_cut,       // a stream stops without its last page, inside a packet, in a file that ends after whole pages
   stream_unmarked,  // a note: a stream stops without its last page, after a whole packet
@@ -90,6 +95,8 @@ enum class summary_part : unsigned char {
   cut,
   tagged,
   lost,
+  holes,
+  tag_after,
   unmarked,
 };
 inline constexpr std::size_t summary_parts = static_cast<std::size_t>(summary_part::unmarked) + 1;
@@ -263,6 +270,30 @@ inline constexpr finding_row finding_table[] = {
      summary_part::unreadable,
      2,
      on_list::keeps_off_stale},
+    {finding::hole,
+     {"Ab Byte {1}: {2} Bytes ohne Ogg-Seite uebersprungen, weiter mit der naechsten ganzen Seite\n", "uu"},
+     {"{1|Luecke|{1} Luecken} ohne Ogg-Seite, zuerst ab Byte {4}", "uuuu"},
+     summary_part::holes,
+     1,
+     on_list::keeps_off},
+    {finding::page_cut,
+     {"... Page {1}: abgeschnitten, bei Byte {2} beginnt in ihr eine ganze Seite: weiter dort\n", "uu"},
+     {"Seite {5} abgeschnitten, eine ganze Seite beginnt darin", "uuuuu"},
+     summary_part::holes,
+     1,
+     on_list::keeps_off},
+    {finding::ape_after,
+     {"Die Datei endet mit einem APEv2-Tag ({1} Bytes) nach der letzten Ogg-Seite; Player uebergehen ihn.\n", "u"},
+     {"endet mit einem APEv2-Tag ({4} Bytes)", "uuuu"},
+     summary_part::tag_after,
+     1,
+     on_list::no_effect},
+    {finding::id3v1_after,
+     {"Die Datei endet mit einem ID3v1-Tag (128 Bytes) nach der letzten Ogg-Seite; Player uebergehen ihn.\n", ""},
+     {"endet mit einem ID3v1-Tag (128 Bytes)", ""},
+     summary_part::tag_after,
+     1,
+     on_list::no_effect},
     {finding::stream_cut,
      {"Stream {1} endet ohne letzte Seite (EOS): Datei vermutlich abgeschnitten\n", "x"},
      {"{1|Stream {4} endet|{1} Streams enden} ohne letzte Seite (EOS), vermutlich abgeschnitten", "uuux"},
@@ -304,6 +335,8 @@ inline constexpr message summary_words[summary_parts] = {
     {"; {1} abgeschnitten (Stream ohne letzte Seite)", "u"},
     {"; {1} mit ID3-Tag vor der ersten Seite", "u"},
     {"; {1} mit fehlenden Seiten", "u"},
+    {"; {1} mit Luecken oder abgeschnittenen Seiten mitten in der Datei", "u"},
+    {"; {1} mit Tag nach der letzten Seite (APEv2, ID3v1)", "u"},
     {"; Hinweis: {1} mit Stream ohne markiertes Ende", "u"},
 };
 

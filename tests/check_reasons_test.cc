@@ -72,6 +72,9 @@ struct damaged_file {
   // shows their old numbers, and the gap stands.
   bool whole_once_mended = true;
   int status = 1;  // of the look
+  // The pages the look checks, where they are not those whole_pages finds
+  // one after another from the first: past a hole.
+  std::size_t checked = 0;
 };
 
 std::string bit_reason(std::size_t byte, int bit) {
@@ -207,6 +210,92 @@ std::vector<damaged_file> library() {
        "Stream 000003E9 endet ohne letzte Seite (EOS), vermutlich abgeschnitten",
        {.cut = 1},
        false,
+       false},
+      // 1,000 bytes lost, 100 bytes into page 5: its size reaches over the
+      // start of the page after the hole, where the look goes on.
+      {"hole.ogg",
+       "vorbis.ogg",
+       [](std::string& f, const pages& p) { f.erase(p[4].start + 100, 1000); },
+       [](const std::string&, const pages& p) {
+         return said_list{{5,
+                           "... Page 5: abgeschnitten, bei Byte " + std::to_string(p[5].start - 1000) +
+                               " beginnt in ihr eine ganze Seite: weiter dort\n",
+                           true}};
+       },
+       "",
+       "",
+       "Seite 5 abgeschnitten, eine ganze Seite beginnt darin",
+       {.holes = 1},
+       false,
+       false,
+       true,
+       1,
+       8},
+      // 80 bytes of junk between pages 4 and 5.
+      {"junk.ogg",
+       "vorbis.ogg",
+       [](std::string& f, const pages& p) { f.insert(p[4].start, std::string(80, 'J')); },
+       [](const std::string&, const pages& p) {
+         return said_list{{5,
+                           "Ab Byte " + std::to_string(p[4].start) +
+                               ": 80 Bytes ohne Ogg-Seite uebersprungen, weiter mit der naechsten ganzen Seite\n",
+                           true}};
+       },
+       "",
+       "",
+       "Luecke ohne Ogg-Seite, zuerst ab Byte 12265",
+       {.holes = 1},
+       false,
+       false,
+       true,
+       1,
+       8},
+      // A track cut inside page 6, a whole one appended: the cut page's size
+      // reaches over the second track's first pages, where the look goes on.
+      {"appended.ogg",
+       "vorbis.ogg",
+       [](std::string& f, const pages& p) { f = f.substr(0, p[5].start + 1000) + read_test_data("opus.opus"); },
+       [](const std::string&, const pages& p) {
+         return said_list{{6,
+                           "... Page 6: abgeschnitten, bei Byte " + std::to_string(p[5].start + 1000) +
+                               " beginnt in ihr eine ganze Seite: weiter dort\n",
+                           true}};
+       },
+       "Stream 000003E9 endet ohne letzte Seite (EOS): Datei vermutlich abgeschnitten\n",
+       "",
+       "Seite 6 abgeschnitten, eine ganze Seite beginnt darin; Stream 000003E9 endet ohne letzte Seite (EOS), "
+       "vermutlich abgeschnitten",
+       {.cut = 1, .holes = 1},
+       false,
+       false,
+       true,
+       1,
+       12},
+      // Tags at the end, which players pass over, and a tag edited in the
+      // comment header: listed, as its one wrong page is safe.
+      {"tags at end.ogg",
+       "vorbis.ogg",
+       [](std::string& f, const pages& p) {
+         f[body_byte(f, p[1], 30)] = 'Z';
+         std::string ape = "item";
+         std::string footer = "APETAGEX";
+         for (const std::uint32_t v : {2000U, 4U + 32U, 1U, 0U, 0U, 0U}) {
+           std::string le(4, '\0');
+           put_le32(le, 0, v);
+           footer += le;
+         }
+         f += ape + footer + "TAG" + std::string(125, ' ');
+       },
+       [](const std::string&, const pages&) {
+         return said_list{{2, "; nur Stream-Header (typisch nach Tag-Editor, sicher zu korrigieren)", false}};
+       },
+       "Die Datei endet mit einem APEv2-Tag (36 Bytes) nach der letzten Ogg-Seite; Player uebergehen ihn.\n"
+       "Die Datei endet mit einem ID3v1-Tag (128 Bytes) nach der letzten Ogg-Seite; Player uebergehen ihn.\n",
+       "",
+       "endet mit einem APEv2-Tag (36 Bytes); endet mit einem ID3v1-Tag (128 Bytes)",
+       {.tag_after = 1},
+       true,
+       true,
        false},
       // Cut after its last whole page: nothing tells it from a whole file
       // whose last page lacks its flag, which some encoders leave: a note.
@@ -431,7 +520,7 @@ std::string report_of(const damaged_file& d) {
                                      "chksum=" + hex8(stored_crc(a.walked, p.start)) + " falsch, richtig waere " +
                                          hex8(right_crc(a.walked, p.start, p.size)) + s.line + "\n");
   }
-  return expected + d.after_pages + closing(d.name, a.now.size(), wrong_pages_of(d));
+  return expected + d.after_pages + closing(d.name, d.checked != 0 ? d.checked : a.now.size(), wrong_pages_of(d));
 }
 
 // Its line with -q, for a file found as `shown`.
@@ -439,7 +528,7 @@ std::string quiet_line_of(const damaged_file& d, const std::string& shown) {
   std::vector<std::string> parts;
   if (!d.quiet_before.empty()) parts.push_back(d.quiet_before);
   if (const std::size_t wrong = wrong_pages_of(d); wrong > 0) {
-    const std::size_t checked = damaged(d).now.size();
+    const std::size_t checked = d.checked != 0 ? d.checked : damaged(d).now.size();
     parts.push_back(std::to_string(wrong) + " von " + std::to_string(checked) + (checked == 1 ? " Seite" : " Seiten") +
                     " falsch (" + std::to_string(safe_pages_of(d)) + " sicher zu korrigieren)");
   }
@@ -469,6 +558,8 @@ run_facts facts_of(const std::vector<damaged_file>& files) {
     f.other.tagged += d.other.tagged;
     f.other.lost += d.other.lost;
     f.other.unmarked += d.other.unmarked;
+    f.other.holes += d.other.holes;
+    f.other.tag_after += d.other.tag_after;
   }
   return f;
 }

@@ -207,6 +207,8 @@ struct other_findings {
   std::uint64_t cut = 0;         // files in which a stream stops without its last page
   std::uint64_t tagged = 0;      // files with an ID3 tag before the first page
   std::uint64_t lost = 0;        // files with pages missing from a stream
+  std::uint64_t holes = 0;       // files with bytes that hold no page, or a page cut by another
+  std::uint64_t tag_after = 0;   // files with a tag after the last page
   std::uint64_t unmarked = 0;    // files with a stream whose end is not marked, a note
 };
 
@@ -227,6 +229,8 @@ inline std::string summary(std::uint64_t files, std::uint64_t files_wrong, std::
   part(other.cut, " abgeschnitten (Stream ohne letzte Seite)");
   part(other.tagged, " mit ID3-Tag vor der ersten Seite");
   part(other.lost, " mit fehlenden Seiten");
+  part(other.holes, " mit Luecken oder abgeschnittenen Seiten mitten in der Datei");
+  part(other.tag_after, " mit Tag nach der letzten Seite (APEv2, ID3v1)");
   if (other.unmarked > 0) line += "; Hinweis: " + std::to_string(other.unmarked) + " mit Stream ohne markiertes Ende";
   return line + "\n";
 }
