@@ -179,7 +179,7 @@ void check_walk(const std::string& file) {
   const bool tagged = file.compare(0, 3, "ID3") == 0;
   for (const walked& looked : {walk_file(file, look), walk_stream(file, look)}) {
     expect(looked.file == file, "a look wrote to the file");
-    expect(tagged || without_reasons(looked.output) == without_reasons(as_looked(first.output, file)),
+    expect(tagged || looks_as(without_reasons(looked.output), without_reasons(as_looked(first.output, file))),
            "a look takes another way than the walk that mends");
   }
 }

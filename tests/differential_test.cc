@@ -64,9 +64,9 @@ TEST(differential, real_walk_matches_the_reference) {
     write_file(dir + "/reference", file);
     // The reasons given for wrong pages are the algebra's, tested on their
     // own: the spoilt checksums here repeat, as no real damage does.
-    ASSERT_EQ(without_reasons(look_at_file(dir + "/real")),
-              without_reasons(as_looked(walk_file(dir + "/reference", reference_walk), file)))
-        << "seed " << seed;
+    const std::string looked = without_reasons(look_at_file(dir + "/real"));
+    ASSERT_TRUE(looks_as(looked, without_reasons(as_looked(walk_file(dir + "/reference", reference_walk), file))))
+        << looked << "seed " << seed;
     ASSERT_EQ(read_file(dir + "/real"), file) << "seed " << seed;
     write_file(dir + "/reference", file);
     const std::string real_out = walk_file(dir + "/real", check_pages);

@@ -200,6 +200,25 @@ inline std::string without_reasons(const std::string& looked) {
   return out;
 }
 
+// Whether the lines of a look are `reference` (both as without_reasons
+// gives them), the lines as_looked makes of the walk that mends: up to where
+// the look goes on past what ends that walk (a hole, a page cut by another,
+// a tag at the end), after which the reference holds nothing more to
+// compare, the look's lines begin as the reference's do.
+inline bool looks_as(const std::string& looked, const std::string& reference) {
+  static const char* const past[] = {"Ab Byte ", ": abgeschnitten, bei Byte ", "Die Datei endet mit einem APEv2-Tag",
+                                     "Die Datei endet mit einem ID3v1-Tag"};
+  std::size_t cut = std::string::npos;
+  for (const char* marker : past) {
+    const std::size_t at = looked.find(marker);
+    if (at == std::string::npos) continue;
+    const std::size_t line = looked.rfind('\n', at);
+    cut = std::min(cut, line == std::string::npos ? 0 : line + 1);
+  }
+  if (cut == std::string::npos) return looked == reference;
+  return reference.compare(0, cut, looked, 0, cut) == 0;
+}
+
 // The other findings a summary counts, each said when not 0.
 struct other_findings {
   std::uint64_t unfinished = 0;  // files that end inside a page or hold something other than pages
