@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,43 @@ TEST(check_pages, a_look_takes_the_same_walk_and_writes_nothing) {
     EXPECT_FALSE(result.wrote) << c.name;
     EXPECT_EQ(read_file(path), c.file) << c.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The same damage at the same place of two or three pages of a stream (a
+// copy through one bad buffer, a tool that patched some pages) gives them the
+// same old serial, and often the same old sequence step: never proof, since
+// the stream's first page is right. Random damages on real pages: none is
+// called safe, as the odds give (about 2,091 in 2^32 a page).
+TEST(check_pages, the_same_damage_on_pages_of_one_stream_is_never_called_safe) {
+  const std::string dir = make_temp_dir();
+  const std::string source = read_test_data("opus.opus");
+  const std::vector<page_span> pages = whole_pages(source);
+  std::mt19937 random(31);
+  std::uint64_t wrong = 0;
+  for (int trial = 0; trial < 2000; ++trial) {
+    std::string file = source;
+    const std::size_t count = 2 + random() % 2;
+    const std::size_t offset = 40 + random() % 200;  // into each page's body
+    std::vector<unsigned char> damage(1 + random() % 6);
+    for (unsigned char& d : damage) d = static_cast<unsigned char>(1 + random() % 255);
+    for (std::size_t k = 0; k < count; ++k) {
+      const page_span& p = pages[2 + (k * 3 + random() % 2) % (pages.size() - 2)];
+      for (std::size_t i = 0; i < damage.size(); ++i) file[p.start + offset + i] ^= static_cast<char>(damage[i]);
+    }
+    write_file(dir + "/f.opus", file);
+    walk_result result{};
+    look_at_file(dir + "/f.opus", &result);
+    wrong += result.pages_wrong;
+    std::uint64_t safe = 0;
+    for (std::size_t k = 0; k < finding_kinds; ++k)
+      if (is_reason(static_cast<finding>(k)) && safe_to_correct(static_cast<finding>(k))) safe += result.found.count[k];
+    ASSERT_EQ(safe, 0U) << "trial " << trial;
+  }
+  EXPECT_GT(wrong, 3000U);  // pages of trials that picked one page twice are damaged twice, and counted once
 }
 
 }  // namespace
