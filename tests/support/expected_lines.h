@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -182,15 +183,22 @@ inline std::string as_looked(const std::string& mended, const std::string& file)
 }
 
 // The lines of a look with what follows each wrong page's checksums cut
-// off: the same for any reason it gives.
+// off: the same for any reason it gives. The lines that follow from the
+// reasons go too: pages missing (a renumbered page is judged by its old
+// number), and a serial or a checksum variant taken back.
 inline std::string without_reasons(const std::string& looked) {
   static const std::string right_is = " falsch, richtig waere ";
+  static const char* const from_reasons[] = {" fehlt\n", " fehlen\n", " passt nicht zu einer geaenderten Seriennummer",
+                                             " traegt keine so falsch berechnete Pruefsumme"};
   std::string out;
   for (std::size_t from = 0; from < looked.size();) {
     std::size_t end = looked.find('\n', from);
     end = end == std::string::npos ? looked.size() : end + 1;
     std::string line = looked.substr(from, end - from);
     from = end;
+    const bool follows = std::any_of(std::begin(from_reasons), std::end(from_reasons),
+                                     [&line](const char* what) { return line.find(what) != std::string::npos; });
+    if (follows && line.compare(0, 9, "... Page ") != 0) continue;
     if (const std::size_t at = line.find(right_is); at != std::string::npos && line.compare(0, 9, "... Page ") == 0) {
       line.resize(at + right_is.size() + 8);
       line += '\n';
