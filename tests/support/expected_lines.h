@@ -188,7 +188,7 @@ inline std::string as_looked(const std::string& mended, const std::string& file)
 // number), and a serial or a checksum variant taken back.
 inline std::string without_reasons(const std::string& looked) {
   static const std::string right_is = " falsch, richtig waere ";
-  static const char* const from_reasons[] = {" fehlt\n", " fehlen\n", " passt nicht zu einer geaenderten Seriennummer",
+  static const char* const from_reasons[] = {" fehlt", " fehlen", " passt nicht zu einer geaenderten Seriennummer",
                                              " traegt keine so falsch berechnete Pruefsumme"};
   std::string out;
   for (std::size_t from = 0; from < looked.size();) {
