@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Remakes the test Ogg files in this folder from synthetic sound.
 # Run from this folder: bash make_data.sh
-# Needs: sox vorbis-tools opus-tools flac speex oggz-tools (Debian packages).
+# Needs: sox vorbis-tools opus-tools flac speex oggz-tools ffmpeg (Debian packages).
 # sox -R (repeatable) keeps the sources identical from run to run; every encode
 # except speexenc (which picks a random serial number) gives the same bytes again.
 set -euo pipefail
@@ -41,3 +41,19 @@ picture() {
   head -c 50000 /dev/zero
 }
 vorbiscomment -a -t "METADATA_BLOCK_PICTURE=$(picture | base64 -w0)" vorbis.ogg cover.ogg
+
+# The codec headers' tests: comments in Vorbis; Opus of six channels
+# (mapping family 1); a FLAC stream with comments,
+# a seek table, a picture and padding; Theora, 60x44 pixels in a frame of
+# 64x48, three frames.
+sox -R -n -r 8000 -c 1 -b 16 "$tmp/short8k.wav" synth 0.5 sine 300-2000 vol 0.5
+sox -R -n -r 8000 -c 1 -b 16 "$tmp/noise8k_short.wav" synth 0.4 pinknoise vol 0.5
+sox -R -n -r 48000 -c 6 -b 16 "$tmp/six48k.wav" synth 0.1 sine 200 sine 300 sine 400 sine 500 sine 600 sine 700 vol 0.3
+oggenc -Q -q 0 --serial 1002 -c "ARTIST=Brendlum Tester" -c "TITLE=Sweep in A" -o vorbis_tags.ogg "$tmp/short8k.wav"
+opusenc --quiet --serial 2003 --bitrate 160 "$tmp/six48k.wav" surround.opus 2>/dev/null
+# A cover of 2x2 pixels, 74 bytes of PNG.
+printf '%b' '\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x02\x08\x02\x00\x00\x00\xfd\xd4\x9a\x73\x00\x00\x00\x11\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\x00\x44\x0c\x60\xf2\x3f\x00\x1b\xf2\x03\xfd\xf3\xe7\x4b\xb1\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82' >"$tmp/cover.png"
+flac --silent --force --ogg --serial-number=3004 -P 64 --picture="3|image/png|Vorderseite|2x2x24|$tmp/cover.png" \
+  -T "ARTIST=Brendlum Tester" -T "TITLE=Rauschen" -b 1152 -o flac_picture.oga "$tmp/noise8k_short.wav"
+ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc=size=60x44:rate=5 -t 0.6 -pix_fmt yuv420p -c:v libtheora \
+  -q:v 2 -fflags +bitexact -flags:v +bitexact -map_metadata -1 -serial_offset 5005 theora.ogv
