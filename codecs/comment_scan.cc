@@ -238,8 +238,7 @@ void finish_comment_number(comment_scan* s) {
       enter(s, comment_part::count);
       break;
     case comment_part::count:
-      s->count = static_cast<std::uint32_t>(value);
-      s->comments_left = s->count;
+      s->comments_left = static_cast<std::uint32_t>(value);
       // Each comment takes at least its length's 4 bytes.
       if (value * 4 > room_left(*s)) {
         fail(s, facts_of(comment_part::count).field);

@@ -72,10 +72,9 @@ struct comment_scan {
   bool last_flag_expected;
   std::uint64_t at;  // bytes of the packet scanned
   comment_part part;
-  std::uint32_t need;   // bytes left of a number (or of the prefix) being read
-  std::uint64_t word;   // the number so far
-  std::uint64_t left;   // bytes left of a text or a run
-  std::uint32_t count;  // the comments the count gives
+  std::uint32_t need;  // bytes left of a number (or of the prefix) being read
+  std::uint64_t word;  // the number so far
+  std::uint64_t left;  // bytes left of a text or a run
   std::uint32_t comments_left;
   std::uint64_t comment_start;  // where the comment being read begins
   bool name_seen;               // its name and "=" have been read
