@@ -11,6 +11,7 @@
 #include "file_guard.h"
 #include "page_view.h"
 #include "report.h"
+#include "stream_headers.h"
 #include "streams.h"
 #include "walk_text.h"
 #include "wrong_page.h"
@@ -95,6 +96,8 @@ struct walk_buffers {
   // the pages that break that pattern after pages were called so.
   bool serial_confirmed[most_pages];
   bool serial_disproved[most_pages];
+  // A look: the streams whose headers it follows.
+  header_streams headers;
 };
 walk_buffers buffers;
 static_assert(sizeof buffers.pages <= most_held, "the guard compares all the walk holds");
@@ -413,16 +416,71 @@ void follow_variant(walk& w, bool wrong, finding cause, const finding_place& pla
 // checksum proves, is judged by that number: pages moved up by one miss
 // none, and a page cut out of pages then renumbered is missing.
 // A page cut by another has lost its end: its last packet is not whole.
-void tell_missing_pages(walk& w, const unsigned char* bytes, const wrong_page& why, bool cut, finding_place place) {
+// `known`: the stream's codec is known.
+void tell_missing_pages(walk& w, const unsigned char* bytes, const wrong_page& why, bool cut, bool known,
+                        finding_place place) {
   const std::uint32_t serial = load_le32(bytes + page_serial_offset);
   const std::uint32_t sequence =
       why.cause == finding::sequence_number ? why.old_value : load_le32(bytes + page_sequence_offset);
   const unsigned char segments = bytes[page_segment_count_offset];
   const bool packet_open = cut || (segments > 0 && bytes[page_fixed_header_size + segments - 1] == 255);
-  const missing_pages missing = note_stream_page(&w.streams, {serial, sequence, bytes[page_flags_offset], packet_open});
+  const missing_pages missing =
+      note_stream_page(&w.streams, {serial, sequence, bytes[page_flags_offset], packet_open, known});
   if (missing.count == 0) return;
   place.value = serial;
   tell(w, finding::pages_lost, place, {serial, missing.count, missing.first, missing.first + missing.count - 1});
+}
+
+// What a look knows of the headers on a page, as its stream's codec tells.
+struct page_headers {
+  std::uint32_t serial;
+  stream_headers* stream;  // its headers being followed, or null
+  stream_headers before;   // as they were before the page, for a wrong one
+  header_page on_page;
+  page_context::holds content;
+};
+
+// A stream whose headers are not followed holds no headers where its codec
+// is known (they have all come); else its pages are told by their granule
+// position.
+page_headers follow_page_headers(const walk& w, const unsigned char* bytes, const checked_page& page) {
+  using holds = page_context::holds;
+  page_headers h{};
+  h.serial = load_le32(bytes + page_serial_offset);
+  const bool first = (bytes[page_flags_offset] & first_page_flag) != 0;
+  h.stream =
+      first ? begin_stream(&buffers.headers, h.serial, bytes, page.size) : headers_of(&buffers.headers, h.serial);
+  if (h.stream == nullptr) {
+    h.content = is_wrong(page) && !first && codec_known(w.streams, h.serial) ? holds::no_headers : holds::by_granule;
+    return h;
+  }
+  if (is_wrong(page)) h.before = *h.stream;
+  h.on_page = follow_headers(h.stream, bytes, page.size);
+  h.content = h.on_page.headers ? holds::headers : holds::no_headers;
+  return h;
+}
+
+// A flipped bit on a page of headers: in a comment's text, a tag that may
+// be the user's own edit; else a header damaged, named with its field.
+void place_flipped_bit(wrong_page* why, const page_headers& h, const unsigned char* bytes, std::size_t size) {
+  if (why->cause != finding::bit_flipped || h.content != page_context::holds::headers) return;
+  const header_place place = place_of_bit(h.before, bytes, size, why->byte, why->bit);
+  why->cause = place.in_text ? finding::header_text_bit : finding::header_bit;
+  why->header = place.header != nullptr ? place.header : "Stream-Header";
+  why->field = place.field != nullptr ? place.field : "unbekannt";
+}
+
+// After the page: what its headers take back, and the stream let go of once
+// its headers have all come or it ends.
+void after_page_headers(walk& w, const page_headers& h, const wrong_page& why, const finding_place& place,
+                        bool last_of_stream) {
+  if (h.stream == nullptr) return;
+  if (why.cause == finding::stream_headers || why.cause == finding::header_text_bit) called_whole(h.stream);
+  if (h.on_page.disproves) {
+    const char* const field = h.on_page.field != nullptr ? h.on_page.field : "unbekannt";
+    tell(w, finding::headers_disproved, {place.page, place.offset, h.serial}, {h.serial, h.on_page.header, field});
+  }
+  if (!h.stream->following || last_of_stream) end_stream(&buffers.headers, h.serial);
 }
 
 // A look: a line for each wrong page among the `count` checked, with why it
@@ -436,10 +494,20 @@ void report_looked(walk& w, std::size_t count) {
     const checked_page& page = buffers.checked[i];
     ++w.result.pages_checked;
     const auto page_offset = static_cast<std::uint64_t>(current_offset(w.pages) + (bytes - current(w.pages)));
-    const wrong_page why = is_wrong(page) ? explain_wrong_page(bytes, page.size, page.stored, page.computed,
-                                                               context_of(w, bytes, buffers.serial_confirmed[i]))
-                                          : wrong_page{};
-    tell_missing_pages(w, bytes, why, page.cut, {w.page_number, page_offset, 0});
+    const page_headers headers = follow_page_headers(w, bytes, page);
+    wrong_page why{};
+    if (is_wrong(page)) {
+      page_context context = context_of(w, bytes, buffers.serial_confirmed[i]);
+      context.content = headers.content;
+      context.headers_whole = headers.on_page.whole;
+      context.header = headers.on_page.header;
+      context.field = headers.on_page.field != nullptr ? headers.on_page.field : "unbekannt";
+      why = explain_wrong_page(bytes, page.size, page.stored, page.computed, context);
+      place_flipped_bit(&why, headers, bytes, page.size);
+    }
+    const finding_place here{w.page_number, page_offset, 0};
+    after_page_headers(w, headers, why, here, (bytes[page_flags_offset] & 0x04) != 0);
+    tell_missing_pages(w, bytes, why, page.cut, headers.stream != nullptr, here);
     follow_variant(w, is_wrong(page), why.cause, {w.page_number, page_offset, 0});
     if (serials && buffers.serial_disproved[i]) {
       const std::uint32_t serial = load_le32(bytes + page_serial_offset);
@@ -453,9 +521,12 @@ void report_looked(walk& w, std::size_t count) {
     note_finding(&w.result.found, why.cause, place);
     // The reason's own values follow the page's: the old value of a field,
     // or a flipped bit's byte in the file and the bit.
-    const std::uint64_t value = why.cause == finding::bit_flipped ? page_offset + why.byte : why.old_value;
+    const bool bit =
+        why.cause == finding::bit_flipped || why.cause == finding::header_text_bit || why.cause == finding::header_bit;
+    const std::uint64_t value = bit ? page_offset + why.byte : why.old_value;
     w.line = put_message(w.line, row_of(why.cause).report,
-                         {w.page_number, page.stored, page.computed, value, static_cast<std::uint64_t>(why.bit)});
+                         {w.page_number, page.stored, page.computed, value, static_cast<std::uint64_t>(why.bit),
+                          why.header != nullptr ? why.header : "", why.field != nullptr ? why.field : ""});
   }
 }
 
@@ -576,7 +647,7 @@ bool pass_over_cut_page(walk& w) {
   const auto at = static_cast<std::uint64_t>(current_offset(w.pages));
   const finding_place place{w.page_number, static_cast<std::uint64_t>(from), 0};
   tell(w, finding::page_cut, place, {w.page_number, at});
-  if (header_whole) tell_missing_pages(w, header, wrong_page{}, true, place);
+  if (header_whole) tell_missing_pages(w, header, wrong_page{}, true, false, place);
   ++w.page_number;
   return true;
 }
@@ -628,6 +699,7 @@ walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode) {
          .variants_tried = page_context::variants::any,
          .variant = finding::checksum_zero};
   const let_go_at_end let_go(&w.guard);
+  forget_all_headers(&buffers.headers);
   if (mode == walk_mode::look) pass_over_leading_tag(w);
   if (mode == walk_mode::mend) watch_file(&w.guard, file);
   for (;;) {

@@ -31,12 +31,16 @@ enum class finding : unsigned char {
   serial_number,      // the serial number alone changed, as on another wrong page of the stream
   stream_headers,     // none of these, on a page of stream headers alone (granule position 0)
   bit_flipped,        // one bit of the page flipped
+  header_text_bit,    // on a page of stream headers, one bit other in a comment's text: a tag, flipped or edited
+  header_bit,         // on a page of stream headers, one bit flipped elsewhere: a header damaged
+  header_damaged,     // on a page of stream headers, none of these, and a header there does not parse
   unexplained,        // audio or video, changed in a way the checksum does not tell
   // Beyond the checksums.
   id3_before,         // an ID3v2 tag before the first page, which the look passes over
   wrong_page,         // a wrong page, whatever its reason
   serial_disproved,   // pages called serial changed, and a page of the stream right or with another old serial
   variant_disproved,  // pages called of a wrong checksum variant, and a page that is not
+  headers_disproved,  // pages of a header called whole, and the header, ended, does not parse
   // How a walk ends before the end of the file, or a file without a page.
   no_page,       // empty, or shorter than five bytes
   not_ogg,       // no page at its start
@@ -202,6 +206,30 @@ inline constexpr finding_row finding_table[] = {
      summary_part::none,
      1,
      on_list::keeps_off_stale},
+    {finding::header_text_bit,
+     {"... Page {1}: chksum={2} falsch, richtig waere {3}; ein Bit anders im Text eines Kommentars (Byte {4} der "
+      "Datei, Bit {5}): ein Tag, gekippt oder selbst geaendert, der Ton unversehrt: sicher zu korrigieren\n",
+      "uxxuu"},
+     no_message,
+     summary_part::none,
+     1,
+     on_list::no_effect},
+    {finding::header_bit,
+     {"... Page {1}: chksum={2} falsch, richtig waere {3}; ein Bit gekippt im {6}, Feld {7} (Byte {4} der Datei, "
+      "Bit {5}): beschaedigt, vorher Kopie anlegen\n",
+      "uxxuutt"},
+     no_message,
+     summary_part::none,
+     1,
+     on_list::keeps_off_stale},
+    {finding::header_damaged,
+     {"... Page {1}: chksum={2} falsch, richtig waere {3}; Stream-Header beschaedigt: {6} nicht lesbar, Feld {7}: "
+      "vorher Kopie anlegen\n",
+      "uxxuutt"},
+     no_message,
+     summary_part::none,
+     1,
+     on_list::keeps_off_stale},
     {finding::unexplained,
      {"... Page {1}: chksum={2} falsch, richtig waere {3}; Audio-/Videodaten (vielleicht beschaedigt: vorher Kopie "
       "anlegen)\n",
@@ -237,6 +265,14 @@ inline constexpr finding_row finding_table[] = {
       "beschaedigt\n",
       "u"},
      {"falsch berechnete Pruefsummen nicht bewiesen", ""},
+     summary_part::none,
+     1,
+     on_list::keeps_off_stale},
+    {finding::headers_disproved,
+     {"Stream {1}: {2} nicht lesbar, Feld {3}: die Seiten davor, als Stream-Header sicher erklaert, sind "
+      "beschaedigt\n",
+      "xtt"},
+     {"Stream-Header von Stream {4} nicht lesbar", "uuux"},
      summary_part::none,
      1,
      on_list::keeps_off_stale},

@@ -16,7 +16,9 @@
 //   {k}            value k (1 for the first), in the form forms[k - 1] gives:
 //                    'u' decimal, 'x' eight upper-case hex digits, 'h' two;
 //                    'n' a name, printed as the bytes it is; 's' a text of
-//                    the program's own (the system's reason for a failure)
+//                    the program's own (the system's reason for a failure);
+//                    't' a short text of the program's own, cut after
+//                    most_short_text bytes
 //   {k|ONE|OTHER}  ONE when value k is 1, else OTHER; either may hold places
 // A text holds no other braces or bars.
 //
@@ -141,6 +143,7 @@ struct message_value {
 namespace message_detail {
 
 inline constexpr std::size_t unbounded = SIZE_MAX / 4;
+inline constexpr std::size_t most_short_text = 64;
 
 constexpr std::size_t form_width(char form) {
   switch (form) {
@@ -150,6 +153,8 @@ constexpr std::size_t form_width(char form) {
       return 8;
     case 'h':
       return 2;
+    case 't':
+      return most_short_text;
     default:
       return unbounded;
   }
@@ -221,6 +226,9 @@ void put_value(Sink& sink, char form, const message_value& value) {
       break;
     case 'n':
       sink.name(value.text);
+      return;
+    case 't':
+      sink.text(value.text, std::min(length(value.text), most_short_text));
       return;
     default:
       sink.text(value.text, length(value.text));

@@ -18,6 +18,7 @@ struct open_stream {
   std::uint32_t serial;
   std::uint32_t next_sequence;
   bool packet_open;  // its latest page's last packet goes on in a page to come
+  bool codec_known;  // its first packet named a codec the look knows (stream_headers.h)
 };
 struct open_streams {
   static constexpr std::size_t most = 256;
@@ -38,6 +39,7 @@ struct stream_page {
   std::uint32_t sequence;  // its page sequence number
   unsigned char flags;     // its header-type flags
   bool packet_open;        // its last lacing value is 255: its last packet goes on
+  bool codec_known;        // on a stream's first page: its codec is known
 };
 
 // Notes a page, and tells the pages it finds missing: those its sequence
@@ -48,6 +50,9 @@ missing_pages note_stream_page(open_streams* open, const stream_page& page);
 // The sequence number the next page of stream `serial` should carry, while
 // the stream is open.
 std::optional<std::uint32_t> next_sequence(const open_streams& open, std::uint32_t serial);
+
+// Whether stream `serial`, open, carries a codec the look knows.
+bool codec_known(const open_streams& open, std::uint32_t serial);
 
 // A serial number changed for a whole stream leaves every page of it wrong,
 // from its first, each with the same serial number before (serial_before).

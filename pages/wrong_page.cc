@@ -90,13 +90,19 @@ wrong_page explain_wrong_page(const unsigned char* page, std::size_t size, std::
     return {finding::header_flags, page[page_flags_offset] ^ flags_change, 0, 0};
 
   if (context.serial_confirmed) return {finding::serial_number, serial_before(page, size, stored, computed), 0, 0};
-  if (holds_headers_only(page)) return {finding::stream_headers, 0, 0, 0};
+  using holds = page_context::holds;
+  if (context.content == holds::by_granule && holds_headers_only(page)) return {finding::stream_headers, 0, 0, 0};
 
+  // On a page of headers the caller tells where a flipped bit lies.
   const std::optional<std::uint32_t> k = crc_flipped_bit(difference, static_cast<std::uint32_t>(8 * size));
   if (k) {
     const auto byte = static_cast<std::uint32_t>(size - 1 - *k / 8);
     const bool in_checksum = byte >= page_crc_offset && byte < page_crc_offset + 4;
     if (!in_checksum) return {finding::bit_flipped, 0, byte, static_cast<int>(*k % 8)};
+  }
+  if (context.content == holds::headers) {
+    if (context.headers_whole) return {finding::stream_headers, 0, 0, 0};
+    return {finding::header_damaged, 0, 0, 0, context.header, context.field};
   }
   return {finding::unexplained, 0, 0, 0};
 }

@@ -27,6 +27,9 @@ struct wrong_page {
   std::uint32_t old_value;  // sequence_number, header_flags, serial_number: the field's value before
   std::uint32_t byte;       // bit_flipped: the byte, from the page's start
   int bit;                  // bit_flipped: 0 the lowest
+  // header_damaged, header_bit: the header, and the field.
+  const char* header = nullptr;
+  const char* field = nullptr;
 };
 
 // Bytes 5, 14 to 17 and 18 to 21 of a page.
@@ -59,6 +62,15 @@ struct page_context {
   enum class variants : unsigned char { none, any, one };
   variants variants_tried = variants::none;
   finding variant = finding::checksum_zero;
+  // What the page holds, as far as the stream's codec tells: told by its
+  // granule position (0: stream headers alone) where the codec is not
+  // known; else a page of headers or not, and whether the headers on it
+  // are whole (else the first that is not).
+  enum class holds : unsigned char { by_granule, headers, no_headers };
+  holds content = holds::by_granule;
+  bool headers_whole = true;
+  const char* header = nullptr;
+  const char* field = nullptr;
 };
 
 // The wrong checksum variants (checksum_zero to checksum_inverted).

@@ -431,6 +431,107 @@ std::vector<damaged_file> library() {
        {},
        false,
        true},
+      // One bit flipped in a Vorbis codebook, on the page of the comment and
+      // setup headers, where no tag editor writes: damaged, named.
+      {"codebook bit.ogg",
+       "vorbis.ogg",
+       [](std::string& f, const pages& p) { f[p[1].start + p[1].size - 200] ^= 0x10; },
+       [](const std::string&, const pages& p) {
+         return said_list{{2,
+                           "; ein Bit gekippt im Setup-Header, Feld Codebuch: Laengen (Byte " +
+                               std::to_string(p[1].start + p[1].size - 200) +
+                               " der Datei, Bit 4): beschaedigt, vorher Kopie anlegen",
+                           false}};
+       },
+       "",
+       "",
+       "",
+       {},
+       false,
+       true},
+      // Eight bytes of the setup header changed: it does not parse.
+      {"setup damaged.ogg",
+       "vorbis.ogg",
+       [](std::string& f, const pages& p) {
+         for (std::size_t k = 0; k < 8; ++k) f[p[1].start + p[1].size - 300 + k] ^= 0x5A;
+       },
+       [](const std::string&, const pages&) {
+         return said_list{
+             {2, "; Stream-Header beschaedigt: Setup-Header nicht lesbar, Feld Codebuch: Laengen: vorher Kopie anlegen",
+              false}};
+       },
+       "",
+       "",
+       "",
+       {},
+       false,
+       true},
+      // One bit of the Opus output gain: 32 dB louder, on page 1.
+      {"opus gain.opus",
+       "opus.opus",
+       [](std::string& f, const pages& p) { f[body_byte(f, p[0], 17)] ^= 0x08; },
+       [](const std::string& s, const pages& p) {
+         return said_list{{1,
+                           "; ein Bit gekippt im OpusHead, Feld Ausgabeverstaerkung (Byte " +
+                               std::to_string(body_byte(s, p[0], 17)) +
+                               " der Datei, Bit 3): beschaedigt, vorher Kopie "
+                               "anlegen",
+                           false}};
+       },
+       "",
+       "",
+       "",
+       {},
+       false,
+       true},
+      // A tag edited inside the cover picture, on a page of granule
+      // position -1: a page of headers all the same, whole: stale.
+      {"cover edited.ogg",
+       "cover.ogg",
+       [](std::string& f, const pages& p) {
+         f[body_byte(f, p[1], 30000)] ^= 0x03;  // "A" of the picture's zeros in base64, now "B"
+         f[body_byte(f, p[1], 30001)] ^= 0x03;
+       },
+       [](const std::string&, const pages&) {
+         return said_list{{2, "; nur Stream-Header (typisch nach Tag-Editor, sicher zu korrigieren)", false}};
+       },
+       "",
+       "",
+       "",
+       {},
+       true,
+       true},
+      // The cover's page edited as above, and the comment header's framing
+      // bit, on the page after, cleared with that page's checksum made right:
+      // the header, once ended, does not parse, and takes back what page 2
+      // was called.
+      {"cover then broken.ogg",
+       "cover.ogg",
+       [](std::string& f, const pages& p) {
+         f[body_byte(f, p[1], 30000)] ^= 0x03;  // "A" of the picture's zeros in base64, now "B"
+         // The end of the comment packet on page 3: its first lacing values.
+         std::size_t end = 0;
+         for (std::size_t i = 0;; ++i) {
+           const auto lacing = static_cast<unsigned char>(f[p[2].start + 27 + i]);
+           end += lacing;
+           if (lacing < 255) break;
+         }
+         f[body_byte(f, p[2], end - 1)] = 0;
+         put_le32(f, p[2].start + 22, right_crc(f, p[2].start, p[2].size));
+       },
+       [](const std::string&, const pages&) {
+         return said_list{{2, "; nur Stream-Header (typisch nach Tag-Editor, sicher zu korrigieren)", false},
+                          {3,
+                           "Stream 000003E9: Kommentar-Header nicht lesbar, Feld Framing-Bit: die Seiten davor, als "
+                           "Stream-Header sicher erklaert, sind beschaedigt\n",
+                           true}};
+       },
+       "",
+       "",
+       "Stream-Header von Stream 000003E9 nicht lesbar",
+       {},
+       false,
+       true},
       // Pages 3 onwards moved up by 5000, beyond any window: their old
       // numbers run on from the page before, which proves it.
       {"renumbered far.ogg",

@@ -227,7 +227,7 @@ bool given(const std::vector<std::string>& spans, const std::string& line,
 // Texts that are no message: a message's forms ("uxx"), a file's name.
 bool is_message(const std::string& text) {
   if (text.size() < 6) return false;
-  return text.find_first_not_of("uxhns") != std::string::npos && !text.ends_with(".h");
+  return text.find_first_not_of("uxhnst") != std::string::npos && !text.ends_with(".h");
 }
 
 // The lines of every message of the programs.

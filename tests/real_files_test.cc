@@ -60,9 +60,11 @@ TEST(real_files, spoilt_checksums_are_restored_to_the_encoders_bytes) {
 // A tag changed in place, its page left with the old checksum as a tag
 // editor can leave it, and audio damaged, by one flipped bit or more: in the
 // encoder's own files brendlum-check tells the one from the other by what
-// the page holds, and places a single flipped bit in its byte. The mend then
-// leaves every page right.
+// the page holds, and places a single flipped bit in its byte, in a tag's
+// text or in audio. The mend then leaves every page right.
 TEST(real_files, each_wrong_page_says_whether_it_holds_headers_or_audio) {
+  // One bit other in a comment's text: a tag, flipped or edited.
+  static const char* const text_bit = "text";
   const struct {
     const char* name;
     std::size_t page;     // from 1
@@ -70,14 +72,14 @@ TEST(real_files, each_wrong_page_says_whether_it_holds_headers_or_audio) {
     unsigned char flip2;  //
     const char* why;      // the hint, or null for one flipped bit
   } cases[] = {
-      {"vorbis.ogg", 2, 0x20, 0, "; nur Stream-Header (typisch nach Tag-Editor, sicher zu korrigieren)"},  // comments
+      {"vorbis.ogg", 2, 0x20, 0, text_bit},  // the vendor string
+      {"vorbis.ogg", 2, 0x20, 0x01, "; nur Stream-Header (typisch nach Tag-Editor, sicher zu korrigieren)"},
       {"vorbis.ogg", 5, 0x20, 0, nullptr},
       {"vorbis.ogg", 5, 0x20, 0x01, "; Audio-/Videodaten (vielleicht beschaedigt: vorher Kopie anlegen)"},
-      {"opus.opus", 2, 0x20, 0, "; nur Stream-Header (typisch nach Tag-Editor, sicher zu korrigieren)"},  // OpusTags
+      {"opus.opus", 2, 0x20, 0, text_bit},  // OpusTags
       {"opus.opus", 4, 0x01, 0, nullptr},
       {"opus.opus", 4, 0x41, 0, "; Audio-/Videodaten (vielleicht beschaedigt: vorher Kopie anlegen)"},
-      {"flac.oga", 2, 0x20, 0,
-       "; nur Stream-Header (typisch nach Tag-Editor, sicher zu korrigieren)"},  // VORBIS_COMMENT
+      {"flac.oga", 2, 0x20, 0, text_bit},  // VORBIS_COMMENT
       {"flac.oga", 6, 0x80, 0, nullptr},
   };
   const std::string dir = make_temp_dir();
@@ -95,10 +97,13 @@ TEST(real_files, each_wrong_page_says_whether_it_holds_headers_or_audio) {
     const std::uint32_t right = right_crc(changed, at.start, at.size);
     write_file(dir + "/" + c.name, changed);
 
-    const std::string why = c.why != nullptr
-                                ? c.why
-                                : "; ein Bit gekippt (Byte " + std::to_string(byte) + " der Datei, Bit " +
-                                      std::to_string(std::countr_zero(c.flip)) + "): beschaedigt, vorher Kopie anlegen";
+    const std::string bit_at =
+        "(Byte " + std::to_string(byte) + " der Datei, Bit " + std::to_string(std::countr_zero(c.flip)) + ")";
+    const std::string why =
+        c.why == text_bit ? "; ein Bit anders im Text eines Kommentars " + bit_at +
+                                ": ein Tag, gekippt oder selbst geaendert, der Ton unversehrt: sicher zu korrigieren"
+        : c.why != nullptr ? c.why
+                           : "; ein Bit gekippt " + bit_at + ": beschaedigt, vorher Kopie anlegen";
     const finished looked = run(brendlum_check({c.name}, dir));
     EXPECT_EQ(looked.out, with_line_breaks(examining(c.name) +
                                            page_line(static_cast<int>(c.page),
