@@ -652,6 +652,36 @@ bool pass_over_cut_page(walk& w) {
   return true;
 }
 
+// What stands where the walk is: a whole page, something a look walked on
+// past, or the walk's end (after the page's number when the page has begun).
+struct page_start {
+  enum class kind : unsigned char { page, again, end };
+  kind what;
+  std::size_t size;  // of the page
+  walk_end end;
+  bool begun;
+};
+
+page_start find_page_start(walk& w) {
+  // Fewer than five bytes left are too few to be taken for a page: the walk
+  // ends quietly, unless the file could not be read or was changed.
+  if (!have(w, page_fixed_header_size) && in_hand(w.pages) < 5) return {page_start::kind::end, 0, w.stop, false};
+  const bool look = w.mode == walk_mode::look;
+  if (std::memcmp(current(w.pages), "OggS", 4) != 0) {
+    // A file that does not begin with a page is no Ogg file: only past
+    // pages does a look search on.
+    const past_hole past = look && w.result.pages_checked > 0 ? pass_over_hole(w) : past_hole::nothing_more;
+    if (past == past_hole::walked_on) return {page_start::kind::again, 0, walk_end::end_of_file, false};
+    if (past == past_hole::tags_at_end) return {page_start::kind::end, 0, walk_end::end_of_file, false};
+    return {page_start::kind::end, 0, walk_end::not_a_page, true};
+  }
+  const std::size_t size = whole_page(w);
+  if (size != 0) return {page_start::kind::page, size, walk_end::end_of_file, false};
+  if (w.stop != walk_end::end_of_file) return {page_start::kind::end, 0, w.stop, true};
+  if (look && pass_over_cut_page(w)) return {page_start::kind::again, 0, walk_end::end_of_file, false};
+  return {page_start::kind::end, 0, walk_end::partial_page, true};
+}
+
 // An ID3v2 tag ("ID3", a version, flags, a size in four bytes of seven bits,
 // and ten bytes more with a footer) that some programs put before the first
 // page: when a page follows it, a look begins there, and says so.
@@ -704,23 +734,10 @@ walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode) {
   if (mode == walk_mode::mend) watch_file(&w.guard, file);
   for (;;) {
     make_room(w, most_per_page);
-    // Fewer than five bytes left are too few to be taken for a page: the
-    // walk ends quietly, unless the file could not be read or was changed.
-    if (!have(w, page_fixed_header_size) && in_hand(w.pages) < 5) return finish(w, w.stop, false);
-    if (std::memcmp(current(w.pages), "OggS", 4) != 0) {
-      // A file that does not begin with a page is no Ogg file: only past
-      // pages does a look search on.
-      const past_hole past =
-          w.mode == walk_mode::look && w.result.pages_checked > 0 ? pass_over_hole(w) : past_hole::nothing_more;
-      if (past == past_hole::walked_on) continue;
-      if (past == past_hole::tags_at_end) return finish(w, walk_end::end_of_file, false);
-      return finish(w, walk_end::not_a_page, true);
-    }
-    const std::size_t first_size = whole_page(w);
-    if (first_size == 0) {
-      if (w.mode == walk_mode::look && w.stop == walk_end::end_of_file && pass_over_cut_page(w)) continue;
-      return finish(w, w.stop != walk_end::end_of_file ? w.stop : walk_end::partial_page, true);
-    }
+    const page_start start = find_page_start(w);
+    if (start.what == page_start::kind::again) continue;
+    if (start.what == page_start::kind::end) return finish(w, start.end, start.begun);
+    const std::size_t first_size = start.size;
     // As many pages as the lines not yet printed leave room for: the lines
     // of a buffer's pages are made without a print in between.
     const std::size_t room = static_cast<std::size_t>(buffers.text + text_size - w.line) / most_per_page;

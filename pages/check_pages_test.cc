@@ -82,7 +82,10 @@ TEST(check_pages, the_same_damage_on_pages_of_one_stream_is_never_called_safe) {
     for (unsigned char& d : damage) d = static_cast<unsigned char>(1 + random() % 255);
     for (std::size_t k = 0; k < count; ++k) {
       const page_span& p = pages[2 + (k * 3 + random() % 2) % (pages.size() - 2)];
-      for (std::size_t i = 0; i < damage.size(); ++i) file[p.start + offset + i] ^= static_cast<char>(damage[i]);
+      for (std::size_t i = 0; i < damage.size(); ++i) {
+        char& byte = file[p.start + offset + i];
+        byte = static_cast<char>(static_cast<unsigned char>(byte) ^ damage[i]);
+      }
     }
     write_file(dir + "/f.opus", file);
     walk_result result{};

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <optional>
 
 #include "crc_algebra.h"
 #include "crc_reflected.h"
@@ -47,6 +48,18 @@ std::uint32_t variant_checksum(finding variant, const unsigned char* page, std::
   }
 }
 
+// The wrong checksum variant the page carries, of those the context lets it.
+std::optional<finding> variant_carried(const unsigned char* page, std::size_t size, std::uint32_t stored,
+                                       std::uint32_t computed, const page_context& context) {
+  if (context.variants_tried == page_context::variants::none) return std::nullopt;
+  for (const finding variant :
+       {finding::checksum_zero, finding::checksum_zlib, finding::checksum_initial, finding::checksum_inverted}) {
+    if (context.variants_tried == page_context::variants::one && variant != context.variant) continue;
+    if (stored == variant_checksum(variant, page, size, computed)) return variant;
+  }
+  return std::nullopt;
+}
+
 bool holds_headers_only(const unsigned char* page) {
   for (int i = 0; i < 8; ++i) {
     if (page[page_granule_offset + i] != 0) return false;
@@ -64,13 +77,8 @@ wrong_page explain_wrong_page(const unsigned char* page, std::size_t size, std::
                               const page_context& context) {
   const std::uint32_t difference = stored ^ computed;
   if (std::popcount(difference) == 1) return {finding::checksum_bit, 0, 0, 0};
-  if (context.variants_tried != page_context::variants::none) {
-    for (const finding variant :
-         {finding::checksum_zero, finding::checksum_zlib, finding::checksum_initial, finding::checksum_inverted}) {
-      if (context.variants_tried == page_context::variants::one && variant != context.variant) continue;
-      if (stored == variant_checksum(variant, page, size, computed)) return {variant, 0, 0, 0};
-    }
-  }
+  if (const std::optional<finding> variant = variant_carried(page, size, stored, computed, context))
+    return {*variant, 0, 0, 0};
 
   const std::uint32_t sequence_change = change_of_four_at(page_sequence_offset, size, difference);
   const std::uint32_t sequence = load_le32(page + page_sequence_offset);

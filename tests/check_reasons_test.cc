@@ -254,7 +254,10 @@ std::vector<damaged_file> library() {
       // reaches over the second track's first pages, where the look goes on.
       {"appended.ogg",
        "vorbis.ogg",
-       [](std::string& f, const pages& p) { f = f.substr(0, p[5].start + 1000) + read_test_data("opus.opus"); },
+       [](std::string& f, const pages& p) {
+         f.resize(p[5].start + 1000);
+         f += read_test_data("opus.opus");
+       },
        [](const std::string&, const pages& p) {
          return said_list{{6,
                            "... Page 6: abgeschnitten, bei Byte " + std::to_string(p[5].start + 1000) +
