@@ -209,7 +209,11 @@ void tell_streams_cut(walk& w) {
     const open_stream& stream = w.streams.stream[i];
     finding_place place = end_of_file;
     place.value = stream.serial;
-    tell(w, stream.packet_open ? finding::stream_cut : finding::stream_unmarked, place, {place.value});
+    // FLAC tells its samples: a last page short of them is cut too.
+    const bool short_of_samples =
+        stream.total_samples != 0 && stream.granule != ~std::uint64_t{0} && stream.granule < stream.total_samples;
+    tell(w, stream.packet_open || short_of_samples ? finding::stream_cut : finding::stream_unmarked, place,
+         {place.value});
   }
 }
 
@@ -415,17 +419,25 @@ void follow_variant(walk& w, bool wrong, finding cause, const finding_place& pla
 // missing before it. A page renumbered, whose old sequence number the
 // checksum proves, is judged by that number: pages moved up by one miss
 // none, and a page cut out of pages then renumbered is missing.
+// What a stream's first page tells of it: whether its codec is known, and
+// FLAC's total samples.
+struct stream_begun {
+  bool codec_known;
+  std::uint64_t total_samples;
+};
+
 // A page cut by another has lost its end: its last packet is not whole.
-// `known`: the stream's codec is known.
-void tell_missing_pages(walk& w, const unsigned char* bytes, const wrong_page& why, bool cut, bool known,
+void tell_missing_pages(walk& w, const unsigned char* bytes, const wrong_page& why, bool cut, const stream_begun& begun,
                         finding_place place) {
   const std::uint32_t serial = load_le32(bytes + page_serial_offset);
   const std::uint32_t sequence =
       why.cause == finding::sequence_number ? why.old_value : load_le32(bytes + page_sequence_offset);
   const unsigned char segments = bytes[page_segment_count_offset];
   const bool packet_open = cut || (segments > 0 && bytes[page_fixed_header_size + segments - 1] == 255);
-  const missing_pages missing =
-      note_stream_page(&w.streams, {serial, sequence, bytes[page_flags_offset], packet_open, known});
+  std::uint64_t granule = 0;
+  for (int i = 7; i >= 0; --i) granule = granule << 8 | bytes[page_granule_offset + i];
+  const missing_pages missing = note_stream_page(&w.streams, {serial, sequence, bytes[page_flags_offset], packet_open,
+                                                              begun.codec_known, granule, begun.total_samples});
   if (missing.count == 0) return;
   place.value = serial;
   tell(w, finding::pages_lost, place, {serial, missing.count, missing.first, missing.first + missing.count - 1});
@@ -495,6 +507,8 @@ void report_looked(walk& w, std::size_t count) {
     ++w.result.pages_checked;
     const auto page_offset = static_cast<std::uint64_t>(current_offset(w.pages) + (bytes - current(w.pages)));
     const page_headers headers = follow_page_headers(w, bytes, page);
+    const stream_begun begun{headers.stream != nullptr,
+                             headers.stream != nullptr ? flac_total_samples(*headers.stream, bytes, page.size) : 0};
     wrong_page why{};
     if (is_wrong(page)) {
       page_context context = context_of(w, bytes, buffers.serial_confirmed[i]);
@@ -507,7 +521,7 @@ void report_looked(walk& w, std::size_t count) {
     }
     const finding_place here{w.page_number, page_offset, 0};
     after_page_headers(w, headers, why, here, (bytes[page_flags_offset] & 0x04) != 0);
-    tell_missing_pages(w, bytes, why, page.cut, headers.stream != nullptr, here);
+    tell_missing_pages(w, bytes, why, page.cut, begun, here);
     follow_variant(w, is_wrong(page), why.cause, {w.page_number, page_offset, 0});
     if (serials && buffers.serial_disproved[i]) {
       const std::uint32_t serial = load_le32(bytes + page_serial_offset);
@@ -647,7 +661,7 @@ bool pass_over_cut_page(walk& w) {
   const auto at = static_cast<std::uint64_t>(current_offset(w.pages));
   const finding_place place{w.page_number, static_cast<std::uint64_t>(from), 0};
   tell(w, finding::page_cut, place, {w.page_number, at});
-  if (header_whole) tell_missing_pages(w, header, wrong_page{}, true, false, place);
+  if (header_whole) tell_missing_pages(w, header, wrong_page{}, true, {false, 0}, place);
   ++w.page_number;
   return true;
 }

@@ -162,6 +162,19 @@ header_page follow_headers(stream_headers* s, const unsigned char* page, std::si
   return found;
 }
 
+std::uint64_t flac_total_samples(const stream_headers& s, const unsigned char* page, std::size_t size) {
+  // The mapping packet: 0x7F "FLAC", its version, the count of headers,
+  // "fLaC", STREAMINFO's block header, then STREAMINFO, whose bytes 13 to 17
+  // end with the 36 bits of the total.
+  constexpr std::size_t streaminfo = 17;
+  const std::size_t body = fixed_header + page[26];
+  if (s.kind.what != codec::flac || size < body + streaminfo + 18) return 0;
+  const unsigned char* const info = page + body + streaminfo;
+  std::uint64_t total = info[13] & 0x0F;
+  for (int i = 14; i < 18; ++i) total = total << 8 | info[i];
+  return total;
+}
+
 void called_whole(stream_headers* s) {
   if (s->following && s->packet_bytes > 0) s->called_whole = true;
 }

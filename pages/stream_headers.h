@@ -63,6 +63,10 @@ void called_whole(stream_headers* s);
 header_place place_of_bit(const stream_headers& before, const unsigned char* page, std::size_t size, std::size_t byte,
                           int bit);
 
+// The samples a FLAC stream's STREAMINFO gives in its first packet, on its
+// first page at `page` (0 where not known, or not FLAC).
+std::uint64_t flac_total_samples(const stream_headers& s, const unsigned char* page, std::size_t size);
+
 // Lets go of what the stream holds.
 void forget_headers(stream_headers* s);
 

@@ -25,6 +25,7 @@ missing_pages note_stream_page(open_streams* open, const stream_page& page) {
       found->next_sequence = sequence + 1;
     }
     found->packet_open = page.packet_open;
+    if (page.granule != ~std::uint64_t{0}) found->granule = page.granule;
   }
   if ((page.flags & last_page_flag) != 0) {
     if (found != end) {
@@ -34,7 +35,8 @@ missing_pages note_stream_page(open_streams* open, const stream_page& page) {
     return missing;
   }
   if (found == end && open->count < open_streams::most)
-    open->stream[open->count++] = {serial, sequence + 1, page.packet_open, page.codec_known};
+    open->stream[open->count++] = {serial,           sequence + 1, page.packet_open,
+                                   page.codec_known, page.granule, page.total_samples};
   return missing;
 }
 

@@ -17,8 +17,10 @@
 struct open_stream {
   std::uint32_t serial;
   std::uint32_t next_sequence;
-  bool packet_open;  // its latest page's last packet goes on in a page to come
-  bool codec_known;  // its first packet named a codec the look knows (stream_headers.h)
+  bool packet_open;             // its latest page's last packet goes on in a page to come
+  bool codec_known;             // its first packet named a codec the look knows (stream_headers.h)
+  std::uint64_t granule;        // its latest page's granule position (all ones: none)
+  std::uint64_t total_samples;  // FLAC: the samples its STREAMINFO gives, 0 where not known
 };
 struct open_streams {
   static constexpr std::size_t most = 256;
@@ -36,10 +38,12 @@ struct missing_pages {
 // What a page tells of its stream.
 struct stream_page {
   std::uint32_t serial;
-  std::uint32_t sequence;  // its page sequence number
-  unsigned char flags;     // its header-type flags
-  bool packet_open;        // its last lacing value is 255: its last packet goes on
-  bool codec_known;        // on a stream's first page: its codec is known
+  std::uint32_t sequence;       // its page sequence number
+  unsigned char flags;          // its header-type flags
+  bool packet_open;             // its last lacing value is 255: its last packet goes on
+  bool codec_known;             // on a stream's first page: its codec is known
+  std::uint64_t granule;        // its granule position
+  std::uint64_t total_samples;  // on a stream's first page: FLAC's total samples, or 0
 };
 
 // Notes a page, and tells the pages it finds missing: those its sequence

@@ -535,6 +535,37 @@ std::vector<damaged_file> library() {
        {},
        false,
        true},
+      // FLAC, its last page cut off after a whole packet: the granule
+      // position of the page before falls short of the samples its
+      // STREAMINFO gives: cut.
+      {"flac cut.oga",
+       "flac.oga",
+       [](std::string& f, const pages& p) { f.resize(p.back().start); },
+       [](const std::string&, const pages&) { return said_list{}; },
+       "Stream 00000BBB endet ohne letzte Seite (EOS): Datei vermutlich abgeschnitten\n",
+       "",
+       "Stream 00000BBB endet ohne letzte Seite (EOS), vermutlich abgeschnitten",
+       {.cut = 1},
+       false,
+       false},
+      // FLAC whole, its last page's flag cleared (its checksum made right):
+      // all the samples are there, the end only not marked.
+      {"flac unmarked.oga",
+       "flac.oga",
+       [](std::string& f, const pages& p) {
+         f[p.back().start + 5] = static_cast<char>(f[p.back().start + 5] & ~0x04);
+         put_le32(f, p.back().start + 22, right_crc(f, p.back().start, p.back().size));
+       },
+       [](const std::string&, const pages&) { return said_list{}; },
+       "Hinweis: Stream 00000BBB endet ohne letzte Seite (EOS), aber nach einem ganzen Paket: vermutlich vollstaendig, "
+       "nur das Ende nicht markiert\n",
+       "",
+       "",
+       {.unmarked = 1},
+       false,
+       false,
+       true,
+       0},
       // Pages 3 onwards moved up by 5000, beyond any window: their old
       // numbers run on from the page before, which proves it.
       {"renumbered far.ogg",
