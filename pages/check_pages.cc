@@ -292,9 +292,9 @@ std::size_t page_inside(const unsigned char* page, std::size_t size, std::size_t
 }
 
 // Checks the current page, whole and `first_size` bytes long, and those
-// after it that are whole in hand, `most` at the most. Returns how many; a
-// look ends them at a page that another page begins inside, and returns 0
-// when it cannot tell that of the first page before more is read.
+// after it that are whole in hand, `most` at the most. Returns how many;
+// ends them at a page that another page begins inside (cut, not wrong), and
+// returns 0 when it cannot tell that of the first page before more is read.
 std::size_t check_in_hand(const walk& w, std::size_t first_size, std::size_t most) {
   const block_reader& r = w.pages;
   std::size_t count = 0;
@@ -309,7 +309,7 @@ std::size_t check_in_hand(const walk& w, std::size_t first_size, std::size_t mos
     const std::size_t after = at + size;
     const bool page_after =
         (after + 4 <= r.end && std::memcmp(r.buffer + after, "OggS", 4) == 0) || (after == r.end && r.at_end);
-    if (w.mode == walk_mode::look && checked.stored != checked.computed && !page_after) {
+    if (checked.stored != checked.computed && !page_after) {
       const std::size_t inside = page_inside(page, size, r.end - at, r.at_end);
       if (inside == size) return count;  // to be told once more is in hand
       if (inside != 0) {
@@ -755,13 +755,18 @@ walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode) {
     // As many pages as the lines not yet printed leave room for: the lines
     // of a buffer's pages are made without a print in between.
     const std::size_t room = static_cast<std::size_t>(buffers.text + text_size - w.line) / most_per_page;
-    const std::size_t count = check_in_hand(w, first_size, std::min(room, most_pages));
+    std::size_t count = check_in_hand(w, first_size, std::min(room, most_pages));
     if (count == 0) {
-      // A look: whether a page begins inside the first is told once a
-      // largest page after it is in hand too.
+      // Whether a page begins inside the first is told once a largest page
+      // after it is in hand too.
       have(w, first_size + page_max_size);
       continue;
     }
+    // A page that another page begins inside is cut: the walk that mends
+    // writes nothing to it, and ends there as at a page the file holds only
+    // in part; the look goes on at the page inside it.
+    const bool ends_cut = w.mode == walk_mode::mend && buffers.checked[count - 1].cut;
+    if (ends_cut && --count == 0) return finish(w, walk_end::partial_page, true);
     // Writes go after the lines before them are printed: a walk that waits
     // on its reader does so before it writes, and the writes' comparisons
     // see what another program did meanwhile.
@@ -775,5 +780,6 @@ walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode) {
       if (done.end) return finish(w, *done.end, true);
     }
     for (std::size_t i = 0; i < count; ++i) w.pages.begin += buffers.checked[i].size;
+    if (ends_cut) return finish(w, walk_end::partial_page, true);
   }
 }

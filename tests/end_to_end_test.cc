@@ -67,3 +67,36 @@ TEST_F(e2e, arguments_are_only_file_names) {
 }
 
 }  // namespace
+
+namespace {
+
+// A track cut inside a page, a whole track appended (a download resumed
+// wrongly, a careless cat): the cut page's size reaches over the second
+// track's first pages. Players skip it, its checksum being wrong, and play
+// the second track; given the checksum of the bytes it spans, it would
+// swallow them. brendlum writes nothing to it and ends there, as at a page
+// the file holds only in part; a page with a wrong checksum that the next
+// page follows is mended as ever.
+TEST_F(e2e, a_page_that_another_page_begins_inside_is_not_written) {
+  const std::string first = read_test_data("vorbis.ogg");
+  const std::vector<page_span> pages = whole_pages(first);
+  const std::string second = read_test_data("opus.opus");
+  const std::string file = first.substr(0, pages[5].start + 1000) + second;
+  write_file(dir + "/appended.ogg", file);
+  std::string expected = banner + examining("appended.ogg");
+  for (int i = 0; i < 5; ++i) expected += ok(i + 1, first.substr(pages[i].start, pages[i].size));
+  expected += page_line(6, partial_page);
+  EXPECT_EQ(walk({"appended.ogg"}, dir), with_line_breaks(expected));
+  EXPECT_EQ(read_file(dir + "/appended.ogg"), file);
+
+  // The same page wrong with the page after it whole behind it: mended.
+  std::string whole = first;
+  whole[pages[5].start + 100] ^= 0x10;
+  write_file(dir + "/damaged.ogg", whole);
+  const std::string walked = walk({"damaged.ogg"}, dir);
+  EXPECT_NE(walked.find("... Page 6: chksum=" + hex8(stored_crc(whole, pages[5].start)) + " corrected to "),
+            std::string::npos)
+      << walked;
+}
+
+}  // namespace

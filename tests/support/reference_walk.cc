@@ -15,6 +15,45 @@ std::uint32_t le32(const unsigned char* p) {
 }
 
 const char* const partial_page = "Seite unvollstaendig, Datei endet vorzeitig! Nicht korrigiert.\n";
+
+std::uint32_t checksum_of(std::vector<unsigned char> page) {
+  std::memset(page.data() + 22, 0, 4);
+  std::uint32_t crc = 0;
+  for (const unsigned char b : page) crc = (crc << 8) ^ crc_table[(crc >> 24) ^ b];
+  return crc;
+}
+
+// The page at `offset`, whole, or nothing.
+std::vector<unsigned char> page_at(std::FILE* file, std::int64_t offset) {
+  std::vector<unsigned char> header(27 + 255);
+  fseeko(file, offset, SEEK_SET);
+  if (std::fread(header.data(), 1, 27, file) < 27 || std::memcmp(header.data(), "OggS", 4) != 0) return {};
+  if (std::fread(header.data() + 27, 1, header[26], file) < header[26]) return {};
+  std::size_t size = 27;
+  for (int i = 0; i < header[26]; ++i) size += header[27 + i] + 1U;
+  std::vector<unsigned char> page(size);
+  fseeko(file, offset, SEEK_SET);
+  if (std::fread(page.data(), 1, size, file) < size) return {};
+  return page;
+}
+
+// Whether a whole page with a right checksum begins inside the wrong page
+// of `size` bytes at `offset`: it is then cut. Not asked where a page starts
+// right after it, or the file ends there.
+bool cut_by_another(std::FILE* file, std::int64_t offset, std::size_t size) {
+  unsigned char after[4] = {};
+  fseeko(file, offset + static_cast<std::int64_t>(size), SEEK_SET);
+  const std::size_t got = std::fread(after, 1, 4, file);
+  bool cut = false;
+  if (got != 0 && (got < 4 || std::memcmp(after, "OggS", 4) != 0)) {
+    for (std::size_t k = 1; k < size && !cut; ++k) {
+      const std::vector<unsigned char> inner = page_at(file, offset + static_cast<std::int64_t>(k));
+      cut = !inner.empty() && checksum_of(inner) == le32(inner.data() + 22);
+    }
+  }
+  std::clearerr(file);
+  return cut;
+}
 const char* const read_error = "Lesefehler! Rest der Datei nicht untersucht.\n";
 
 }  // namespace
@@ -65,6 +104,10 @@ bool reference_walk(std::FILE* file, std::FILE* out) {
     std::memset(buf + 22, 0, 4);
     std::uint32_t crc = 0;
     for (std::size_t i = 0; i < page_size; ++i) crc = (crc << 8) ^ crc_table[(crc >> 24) ^ buf[i]];
+    if (stored != crc && cut_by_another(file, offset, page_size)) {
+      std::fputs(partial_page, out);
+      return wrote;
+    }
     if (stored == crc) {
       std::fprintf(out, "chksum=%8.8X OK\n", stored);
     } else {
