@@ -39,6 +39,9 @@ TEST(crc_dispatch, the_kernel_is_the_fastest_the_compilers_own_cpu_detection_all
   __builtin_cpu_init();
   const char* expected = "slice16";
   if (__builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1")) expected = "pclmul";
+  if (__builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul")) {
+    expected = "vpclmul256";
+  }
   if (__builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
       __builtin_cpu_supports("pclmul")) {
     expected = "vpclmul";
