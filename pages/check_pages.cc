@@ -666,6 +666,24 @@ bool pass_over_cut_page(walk& w) {
   return true;
 }
 
+// The `count` pages checked: mended and told, or looked at; the walk goes
+// on after them, unless the mend ends it (how).
+std::optional<walk_end> take_checked(walk& w, std::size_t count) {
+  if (w.mode == walk_mode::look) {
+    report_looked(w, count);
+  } else {
+    // Writes go after the lines before them are printed: a walk that waits
+    // on its reader does so before it writes, and the writes' comparisons
+    // see what another program did meanwhile.
+    if (std::any_of(buffers.checked, buffers.checked + count, is_wrong)) print_lines(w);
+    const mended done = mend_checked(w, count);
+    report_mended(w, done);
+    if (done.end) return done.end;
+  }
+  for (std::size_t i = 0; i < count; ++i) w.pages.begin += buffers.checked[i].size;
+  return std::nullopt;
+}
+
 // What stands where the walk is: a whole page, something a look walked on
 // past, or the walk's end (after the page's number when the page has begun).
 struct page_start {
@@ -767,19 +785,7 @@ walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode) {
     // in part; the look goes on at the page inside it.
     const bool ends_cut = w.mode == walk_mode::mend && buffers.checked[count - 1].cut;
     if (ends_cut && --count == 0) return finish(w, walk_end::partial_page, true);
-    // Writes go after the lines before them are printed: a walk that waits
-    // on its reader does so before it writes, and the writes' comparisons
-    // see what another program did meanwhile.
-    const bool any_wrong = std::any_of(buffers.checked, buffers.checked + count, is_wrong);
-    if (w.mode == walk_mode::mend && any_wrong) print_lines(w);
-    if (w.mode == walk_mode::look) {
-      report_looked(w, count);
-    } else {
-      const mended done = mend_checked(w, count);
-      report_mended(w, done);
-      if (done.end) return finish(w, *done.end, true);
-    }
-    for (std::size_t i = 0; i < count; ++i) w.pages.begin += buffers.checked[i].size;
+    if (const std::optional<walk_end> end = take_checked(w, count)) return finish(w, *end, true);
     if (ends_cut) return finish(w, walk_end::partial_page, true);
   }
 }
