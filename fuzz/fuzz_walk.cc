@@ -138,7 +138,7 @@ void check_walk(const std::string& file) {
 
   // Only the checksum bytes of whole pages may change, and the size not at all.
   expect(first.file.size() == file.size(), "the walk changed the file's size");
-  const std::vector<page_span> pages = whole_pages(file);
+  const std::vector<page_span> pages = pages_mended(file);
   std::size_t from = 0;
   for (const page_span& page : pages) {
     expect(file.compare(from, page.start + 22 - from, first.file, from, page.start + 22 - from) == 0,

@@ -106,6 +106,38 @@ std::vector<page_span> whole_pages(const std::string& file) {
   return pages;
 }
 
+namespace {
+
+// The size of the whole page at `at`, or 0.
+std::size_t page_size_at(const std::string& file, std::size_t at) {
+  if (file.size() - at < 27 || file.compare(at, 4, "OggS") != 0) return 0;
+  const std::size_t n = static_cast<unsigned char>(file[at + 26]);
+  if (file.size() - at < 27 + n) return 0;
+  std::size_t size = 27 + n;
+  for (std::size_t i = 0; i < n; ++i) size += static_cast<unsigned char>(file[at + 27 + i]);
+  return file.size() - at < size ? 0 : size;
+}
+
+}  // namespace
+
+std::vector<page_span> pages_mended(const std::string& file) {
+  std::vector<page_span> pages = whole_pages(file);
+  for (std::size_t k = 0; k < pages.size(); ++k) {
+    const page_span& p = pages[k];
+    const std::size_t after = p.start + p.size;
+    const bool page_after = after == file.size() || file.compare(after, 4, "OggS") == 0;
+    if (page_after || stored_crc(file, p.start) == right_crc(file, p.start, p.size)) continue;
+    for (std::size_t inside = p.start + 1; inside < after; ++inside) {
+      const std::size_t size = page_size_at(file, inside);
+      if (size != 0 && stored_crc(file, inside) == right_crc(file, inside, size)) {
+        pages.resize(k);
+        return pages;
+      }
+    }
+  }
+  return pages;
+}
+
 std::string hex8(std::uint32_t value) {
   char text[9];
   std::snprintf(text, sizeof text, "%8.8X", value);

@@ -56,6 +56,10 @@ struct page_span {
 // the other from the first byte, up to the first start without "OggS" or the
 // first page the file does not hold to its end.
 std::vector<page_span> whole_pages(const std::string& file);
+// Those of whole_pages that the walk that mends takes: up to a wrong page
+// inside which a whole page with a right checksum begins, and after which
+// no page starts (it is cut), if there is one.
+std::vector<page_span> pages_mended(const std::string& file);
 
 // "%8.8X" of a value.
 std::string hex8(std::uint32_t value);
