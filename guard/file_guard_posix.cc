@@ -219,6 +219,23 @@ std::size_t replace_mapped(file_guard* guard, const read_span& held, planned_wri
   return made;
 }
 
+// `held` as the file holds it after the first `made` of `writes`: their
+// new four bytes in place of the old. The walk puts them into its buffer
+// only once all are made, so the mapping, taken over when the lease is lost
+// in the middle of them, compares with these.
+read_span as_written(const read_span& held, const planned_write* writes, std::size_t made) {
+  static unsigned char written[most_held];
+  if (std::none_of(writes, writes + made, [](const planned_write& w) { return w.outcome == file_outcome::done; }))
+    return held;
+  std::memcpy(written, held.bytes, held.size);
+  for (std::size_t i = 0; i < made; ++i) {
+    if (writes[i].outcome != file_outcome::done) continue;
+    const std::int64_t field = writes[i].span.offset + static_cast<std::int64_t>(writes[i].field);
+    std::memcpy(written + (field - held.offset), writes[i].right, 4);
+  }
+  return {held.offset, written, held.size};
+}
+
 }  // namespace
 
 void guard_from_start() { watch_for_faults(); }
@@ -262,7 +279,7 @@ std::size_t replace_in_order(file_guard* guard, const read_span& held, planned_w
   std::size_t made = 0;
   while (made < count) {
     if (guard->kind == guard_kind::mapped) {
-      made += replace_mapped(guard, held, writes + made, count - made);
+      made += replace_mapped(guard, as_written(held, writes, made), writes + made, count - made);
       break;
     }
     planned_write& write = writes[made];

@@ -43,12 +43,16 @@ const std::string replaced =
 const std::string preload = "LD_PRELOAD=" + fault_library();
 
 // Waits until the program's pipe is full: it cannot go on before the test
-// reads.
+// reads. A program that ended before (a walk that stopped early) is not
+// waited for.
 void wait_until_full(const running& child) {
   for (;;) {
     int queued = 0;
     if (ioctl(child.out, FIONREAD, &queued) != 0) return;
     if (queued >= fcntl(child.out, F_GETPIPE_SZ)) return;
+    siginfo_t ended{};
+    if (waitid(P_PID, static_cast<id_t>(child.pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid != 0)
+      return;
     usleep(1000);
   }
 }
@@ -225,13 +229,20 @@ TEST_F(another_program, with_a_lease_only_a_change_ends_the_walk) {
   const struct {
     const char* name;
     std::function<void(const running&)> act;
+    std::vector<std::string> environment;
   } cases[] = {
-      {"a reader opens the file and keeps it open", [&](const running&) { open_reader(); }},
+      {"a reader opens the file and keeps it open", [&](const running&) { open_reader(); }, {}},
+      // Its open waits for the correction under way, which goes on through
+      // the mapping with the checksums it wrote under the lease.
+      {"a reader opens the file in the middle of a correction",
+       [](const running&) {},
+       {preload, "BRENDLUM_READ_AT_WRITE=3:a.ogg"}},
       {"a stray SIGIO and an imitated break signal",
        [&](const running& child) {
          kill(child.pid, SIGIO);
          sigqueue(child.pid, SIGRTMIN, sigval{});
-       }},
+       },
+       {}},
       {"stopped with Ctrl-Z while a reader opens the file",
        [&](const running& child) {
          kill(child.pid, SIGTSTP);
@@ -240,14 +251,17 @@ TEST_F(another_program, with_a_lease_only_a_change_ends_the_walk) {
          EXPECT_TRUE(WIFSTOPPED(raw)) << "the program did not stop";
          if (WIFSTOPPED(raw)) open_reader();
          kill(child.pid, SIGCONT);
-       }},
+       },
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     write_file(path, file);
     put_next();
+    launch how = program();
+    how.environment = c.environment;
     int status = -1;
-    const std::string out = run_and(c.act, &status);
+    const std::string out = run_and(c.act, &status, how);
     if (reader >= 0) close(reader);
     reader = -1;
     EXPECT_EQ(status, 0);

@@ -12,6 +12,10 @@
 //     process waiting for the file's lease (the program waits for it to end
 //     before it exits), or, when the file has no lease, once it is done.
 //
+//   BRENDLUM_READ_AT_WRITE=N:NAME
+//     The same, but the other process opens the file to read, reads a byte
+//     and closes it (as `head -c1` does).
+//
 //   BRENDLUM_AT_SWAP=N:ACTION:NAME, with BRENDLUM_SWAP_CONTENT=PATH
 //     A shared writable mapping of the file named NAME is made read-only, so
 //     that the program's first write into each of its memory pages faults.
@@ -265,13 +269,19 @@ extern "C" ssize_t pwrite64(int fd, const void* bytes, std::size_t size, off64_t
   static const auto real =
       reinterpret_cast<ssize_t (*)(int, const void*, std::size_t, off64_t)>(dlsym(RTLD_NEXT, "pwrite64"));
   static int writes = 0;
-  const char* setting = std::getenv("BRENDLUM_TRUNCATE_AT_WRITE");
+  const char* const truncating = std::getenv("BRENDLUM_TRUNCATE_AT_WRITE");
+  const char* const setting = truncating != nullptr ? truncating : std::getenv("BRENDLUM_READ_AT_WRITE");
   const char* colon = setting != nullptr ? std::strchr(setting, ':') : nullptr;
   const std::string target = colon != nullptr ? path_of(fd) : std::string();
   if (colon != nullptr && names(target, colon + 1) && ++writes == number_at(setting)) {
     const bool leased = fcntl(fd, F_GETLEASE) == F_WRLCK;
     truncator = fork();
-    if (truncator == 0) _exit(truncate(target.c_str(), 0) == 0 ? 0 : 1);
+    if (truncator == 0 && truncating != nullptr) _exit(truncate(target.c_str(), 0) == 0 ? 0 : 1);
+    if (truncator == 0) {
+      const int reader = open(target.c_str(), O_RDONLY);
+      char byte = 0;
+      _exit(reader >= 0 && read(reader, &byte, 1) == 1 && close(reader) == 0 ? 0 : 1);
+    }
     if (leased) {
       // The truncate waits for the lease; the kernel shows that by the
       // lease's pending type, no longer a write lease.
