@@ -287,9 +287,13 @@ std::size_t replace_in_order(file_guard* guard, const read_span& held, planned_w
     write.outcome = write_held(*guard, write.span.offset + static_cast<std::int64_t>(write.field),
                                write.span.bytes + write.field, write.right, &allowed);
     if (guard->kind == guard_kind::leased && (!allowed || lease_lost())) {
-      // The lease is still held (a break waits for the end of the
-      // correction): no other program's write can have come yet.
-      note_times(guard);
+      // A break that came during this correction waits for its end: the
+      // lease is still held, no other program's write can have come yet,
+      // and the times after the walk's own writes are noted. One that came
+      // before (while the walk waited on its reader) was let go at once:
+      // another program may have written since, and the times stay those
+      // noted under the lease, for the mapping's comparisons.
+      if (lease_still_held()) note_times(guard);
       lose_lease(guard);
     }
     if (allowed) ++made;  // else again, through the mapping

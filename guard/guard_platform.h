@@ -23,6 +23,10 @@ bool lease_lost();
 // True while the lease may be written under; asked between begin_stores()
 // and end_stores(), when the lease is not let go.
 bool lease_allows_write();
+// True while the lease is held: taken, and not yet let go for a break or a
+// stop. A break that comes during a correction is held off until its end,
+// so no other program can have written the file meanwhile.
+bool lease_still_held();
 // Lets go of the lease (when lost, and at the walk's end).
 void end_lease();
 // Forgets the file's descriptor at the walk's end.

@@ -18,6 +18,7 @@ namespace {
 // The lease, as the signal handlers see it. One walk at a time holds one.
 volatile std::sig_atomic_t lease_fd = -1;
 volatile std::sig_atomic_t lease_broken = 0;  // another program asked for the file, or the walk stopped
+volatile std::sig_atomic_t lease_let_go = 0;  // and the lease is no longer held: others may have written since
 int signal_set_for = -1;                      // the descriptor given the break signal (F_SETSIG)
 
 void give_up_lease() {
@@ -41,7 +42,10 @@ void on_lease_signal(int /*signal*/, siginfo_t* /*info*/, void* /*context*/) {
   errno = saved;
   if (!breaking) return;
   lease_broken = 1;
-  if (!stores_under_way()) give_up_lease();
+  if (!stores_under_way()) {
+    give_up_lease();
+    lease_let_go = 1;
+  }
 }
 
 int lease_signal() { return SIGRTMIN; }
@@ -104,6 +108,7 @@ bool take_lease(int fd, bool* refused_for_holder) {
     signal_set_for = fd;
   }
   lease_broken = 0;
+  lease_let_go = 0;
   lease_fd = fd;
   if (fcntl(fd, F_SETLEASE, F_WRLCK) == 0) return true;
   *refused_for_holder = errno == EAGAIN;
@@ -115,10 +120,13 @@ bool lease_lost() { return lease_broken != 0; }
 
 bool lease_allows_write() { return lease_broken == 0; }
 
+bool lease_still_held() { return lease_fd >= 0 && lease_let_go == 0; }
+
 void end_lease() {
   give_up_lease();
   lease_fd = -1;
   lease_broken = 0;
+  lease_let_go = 0;
 }
 
 void forget_lease_file() { signal_set_for = -1; }
@@ -128,4 +136,5 @@ void let_go_before_stop() {
   if (lease_fd < 0) return;
   lease_broken = 1;
   give_up_lease();
+  lease_let_go = 1;
 }

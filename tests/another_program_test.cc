@@ -427,6 +427,40 @@ TEST_F(another_program, a_change_to_a_page_the_walk_relies_on_ends_it) {
   }
 }
 
+// The walk has corrected pages under the lease and waits on its reader, its
+// buffer far past page 1. Another program opens the file (the lease is let
+// go at once), changes a byte of page 1 and closes it. The walk relies on
+// page 1 through the file's times: they must be those noted under the
+// lease, not ones taken after it was let go. It ends at its next write.
+TEST_F(another_program, a_change_behind_the_buffer_after_the_lease_is_let_go_ends_the_walk) {
+  if (const std::string why = why_no_lease(dir); !why.empty()) GTEST_SKIP() << why;
+  std::string changed = file;
+  changed[20] = static_cast<char>(changed[20] ^ 0x55);  // in page 1's header
+  int status = -1;
+  const std::string out = run_and(
+      [&](const running& child) {
+        // Read on until the walk is well into its second block.
+        std::string seen;
+        char part[4096];
+        while (seen.find(examining("a.ogg")) == std::string::npos || seen.find("Page 15000:") == std::string::npos) {
+          const ssize_t got = read(child.out, part, sizeof part);
+          ASSERT_GT(got, 0);
+          seen.append(part, static_cast<std::size_t>(got));
+        }
+        wait_until_full(child);
+        const int other = open((dir + "/a.ogg").c_str(), O_WRONLY);
+        ASSERT_EQ(pwrite(other, changed.data() + 20, 1, 20), 1);
+        close(other);
+      },
+      &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(out.find(in_use), std::string::npos) << "the walk went on past the change";
+  const std::string now = read_file(dir + "/a.ogg");
+  EXPECT_TRUE(now.substr(now.size() - small_wrong.size()) == small_wrong) << "pages after the change were written";
+  EXPECT_EQ(now[20], changed[20]);
+  expect_next_mended();
+}
+
 // A tag editor saves a new file and renames it over the old one: the name no
 // longer leads to the file the walk corrected, and the report says so.
 TEST_F(another_program, a_file_replaced_under_its_name_gets_a_line) {
