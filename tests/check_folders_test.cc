@@ -383,6 +383,47 @@ TEST(check_folders, what_cannot_be_read_is_said_and_the_rest_is_walked) {
   chmod((dir + "/Music/a/locked").c_str(), 0700);
 }
 
+// Few descriptors to hold (`ulimit -n`): a wide folder under a limit of 12,
+// and a tree 40 folders deep (each folder on the way down holds one) under a
+// limit that leaves one beyond those folders. Each run says exactly what a
+// run without the limit says, and lists the same files: no file or folder
+// is lost to descriptors that the walk's read-ahead took.
+TEST(check_folders, few_descriptors_lose_no_file) {
+  if (!checker_is_built_here()) GTEST_SKIP() << "descriptor limits are the Linux program's";
+  const std::string dir = make_temp_dir();
+  for (int i = 0; i < 100; ++i) {
+    put(dir + "/Wide/" + std::to_string(100 + i) + ".ogg", i % 7 == 0 ? wrong_page(2) : right_page(1));
+  }
+  std::string deep = dir + "/Deep";
+  for (int level = 0; level < 40; ++level) {
+    deep += "/d";
+    for (int i = 0; i < 3; ++i) put(deep + "/" + std::to_string(i) + ".ogg", i == 1 ? wrong_page(3) : right_page(1));
+  }
+  const struct {
+    const char* folder;
+    rlim_t limit;
+  } cases[] = {
+      {"Wide", 12},
+      // 3 standard descriptors, the list, 41 folders, and one more.
+      {"Deep", 46},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.folder) + " within " + std::to_string(c.limit));
+    launch how = brendlum_check({"--list=wrong.list", c.folder}, dir);
+    how.err = to::pipe;
+    const finished unlimited = run(how);
+    const std::string listed = read_file(dir + "/wrong.list");
+    ASSERT_EQ(unlimited.status, 1) << unlimited.err;
+    ASSERT_NE(listed, "");
+    how.open_files_limit = c.limit;
+    const finished limited = run(how);
+    EXPECT_EQ(limited.out, unlimited.out);
+    EXPECT_EQ(limited.err, "");
+    EXPECT_EQ(limited.status, 1);
+    EXPECT_EQ(read_file(dir + "/wrong.list"), listed);
+  }
+}
+
 // A folder whose names do not fit in the memory the system grants
 // (`ulimit -v`): at every limit from the least in which the checker starts
 // up to one in which it walks the folder, the run either walks it whole or

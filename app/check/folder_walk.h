@@ -23,7 +23,11 @@
 // Linux it opens the next few files of a folder ahead of their turn and asks
 // the system to read their first bytes meanwhile: from a disk whose cache
 // is cold, reads that wait side by side come in sooner than one after the
-// other.
+// other. Where the descriptors run out (`ulimit -n`, a deep tree whose
+// folders hold one each), read-ahead gives a few back and holds fewer from
+// then on, and a file that cannot be opened at its turn for want of one is
+// opened again once those opened ahead are closed: no file fails for want
+// of a descriptor that read-ahead took.
 
 bool has_ogg_extension(const char* name, std::size_t size);
 

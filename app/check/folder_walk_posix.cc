@@ -39,6 +39,8 @@ struct folder_level {
 struct folder_walk_state {
   std::vector<folder_level> levels;  // from the named folder down
   bool root_to_open = false;         // the named folder is yet to be read
+  // The most files opened ahead: fewer once the descriptors ran out.
+  std::size_t most_ahead = 0;
 };
 
 void folder_walk_state_deleter::operator()(folder_walk_state* state) const { delete state; }
@@ -117,19 +119,49 @@ bool enter_folder(folder_walk* walk, int parent, const char* name) {
 // walk's own reads of a larger file bring the system's read-ahead.
 constexpr std::size_t files_ahead = 16;
 constexpr off_t bytes_ahead = off_t{1} << 20;
+// The descriptors that read-ahead leaves free once it has run out of them:
+// for the next folder, the file whose turn it is, and whatever the system's
+// library opens meanwhile.
+constexpr std::size_t descriptors_spared = 4;
 
-// Opens the files after `level`'s current entry, up to files_ahead of them
-// and up to the next folder (so one folder at a time holds files open), and
-// asks the system to read them. A file that does not open now is opened
-// again at its turn, which tells why.
-void open_ahead(folder_level* level, int fd) {
+bool out_of_descriptors(int error) { return error == EMFILE || error == ENFILE; }
+
+// Opens the files after `level`'s current entry, up to `state`'s most of
+// them and up to the next folder (so one folder at a time holds files
+// open), and asks the system to read them. A file that does not open now is
+// opened again at its turn, which tells why. Where the descriptors run out,
+// read-ahead gives back a few of those it holds and from then on holds no
+// more than it kept: no file fails at its turn for want of one that
+// read-ahead took.
+void open_ahead(folder_walk_state* state, folder_level* level, int fd) {
   const folder_entries& list = level->list;
   for (std::size_t i = list.next + level->ahead.size();
-       i < list.entries.size() && level->ahead.size() < files_ahead && !list.entries[i].is_folder; ++i) {
+       i < list.entries.size() && level->ahead.size() < state->most_ahead && !list.entries[i].is_folder; ++i) {
+    errno = 0;
     file_ptr file(open_file_to_read_at(fd, list.names.data() + list.entries[i].name_at, true));
+    if (!file && out_of_descriptors(errno)) {
+      const std::size_t kept = level->ahead.size() > descriptors_spared ? level->ahead.size() - descriptors_spared : 0;
+      level->ahead.resize(kept);
+      state->most_ahead = kept;
+      return;
+    }
     if (file) posix_fadvise(fileno(file.get()), 0, bytes_ahead, POSIX_FADV_WILLNEED);
     level->ahead.push_back(std::move(file));
   }
+}
+
+// Opens the file `name` at its turn, in the folder open as `fd`. When the
+// descriptors have run out, the files opened ahead are closed and the open
+// is tried again: read-ahead goes without them.
+std::FILE* open_at_turn(folder_level* level, int fd, const char* name) {
+  errno = 0;
+  std::FILE* file = open_file_to_read_at(fd, name, true);
+  if (file == nullptr && out_of_descriptors(errno) && !level->ahead.empty()) {
+    level->ahead.clear();
+    errno = 0;
+    file = open_file_to_read_at(fd, name, true);
+  }
+  return file;
 }
 
 }  // namespace
@@ -142,6 +174,7 @@ bool begin_folder_walk(folder_walk* walk, const command_argument& argument) {
   walk->state->levels.clear();
   walk->shown = name;
   walk->state->root_to_open = true;
+  walk->state->most_ahead = files_ahead;
   return true;
 }
 
@@ -169,11 +202,11 @@ folder_step next_in_folder(folder_walk* walk, file_ptr* file) {
       *file = std::move(level.ahead.front());
       level.ahead.pop_front();
     }
-    open_ahead(&level, fd);
+    if (!*file) file->reset(open_at_turn(&level, fd, name));
+    const int error = errno;
+    open_ahead(&state, &level, fd);
     if (*file) return folder_step::file;
-    errno = 0;
-    file->reset(open_file_to_read_at(fd, name, true));
-    if (*file) return folder_step::file;
+    errno = error;
     if (errno != 0) return folder_step::cannot_open;
     // No longer a regular file: left out.
   }

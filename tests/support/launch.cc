@@ -170,6 +170,8 @@ int open_target(const stdio_target& target, int fd, const launch& how, int termi
   if (how.file_size_limit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &file_size) != 0) _exit(124);
   const rlimit address_space{how.address_space_limit, RLIM_INFINITY};
   if (how.address_space_limit != RLIM_INFINITY && setrlimit(RLIMIT_AS, &address_space) != 0) _exit(124);
+  const rlimit open_files{how.open_files_limit, how.open_files_limit};
+  if (how.open_files_limit != RLIM_INFINITY && setrlimit(RLIMIT_NOFILE, &open_files) != 0) _exit(124);
   // A signal that ends it with a core dump (SIGQUIT, SIGABRT, ...) leaves no
   // core behind.
   const rlimit no_core{0, 0};

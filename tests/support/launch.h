@@ -69,8 +69,9 @@ struct launch {
   int pipe_size = 0;  // when not 0, output pipes this small (F_SETPIPE_SZ): the child soon waits on its reader
   rlim_t file_size_limit = RLIM_INFINITY;
   rlim_t address_space_limit = RLIM_INFINITY;
-  std::vector<int> blocked;     // signals blocked when the child starts
-  bool terminal = false;        // a new terminal as its controlling terminal, for to::terminal
+  rlim_t open_files_limit = RLIM_INFINITY;  // RLIMIT_NOFILE: the most descriptors it may hold
+  std::vector<int> blocked;                 // signals blocked when the child starts
+  bool terminal = false;                    // a new terminal as its controlling terminal, for to::terminal
   bool no_null_device = false;  // /dev empty, in a mount namespace of its own (needs root); else exit status 125
 };
 
