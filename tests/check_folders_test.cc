@@ -252,7 +252,7 @@ TEST(check_folders, options_in_the_usual_form) {
 }
 
 // The list is never one of the files checked, nor the report: named (also
-// by another name), standard output's own pipe or file, or an Ogg file (`-l
+// by another name), standard output's or error's own pipe or file, or an Ogg file (`-l
 // a.ogg` before the names, or in a walked folder; one behind an ID3v2 tag;
 // any file that was there with an Ogg file's name), it is refused before a
 // byte of it changes; one the walk comes upon in a folder is passed over. A
@@ -282,6 +282,10 @@ TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
     return "Die Liste \"" + list +
            "\" ist die Ausgabe des Programms und wird nicht geschrieben! Pruefung abgebrochen.\n";
   };
+  const auto is_errors = [](const std::string& list) {
+    return "Die Liste \"" + list +
+           "\" ist die Fehlerausgabe des Programms und wird nicht geschrieben! Pruefung abgebrochen.\n";
+  };
   const auto cannot_write = [](const std::string& list, int error) {
     return "Kann Liste \"" + list + "\" nicht schreiben (" + std::strerror(error) + ")!\n";
   };
@@ -302,6 +306,7 @@ TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
       {{"-l", "old.Opus", "a.ogg"}, false, "", ogg_file("old.Opus"), 2},
       {{"-l", "tagged.bin", "a.ogg"}, false, "", ogg_file("tagged.bin"), 2},
       {{"--list=/dev/stdout", "a.ogg"}, true, "", is_report("/dev/stdout"), 2},  // the report's pipe
+      {{"--list=/dev/stderr", "a.ogg"}, true, "", is_errors("/dev/stderr"), 2},  // standard error's pipe
       {{"--list=Music/wrong.ogg", "Music"}, false, b_and_song, "", 1},           // new, where the walk comes upon it
       {{"--list=missing/wrong.list", "a.ogg"}, true, "", cannot_write("missing/wrong.list", ENOENT), 2},
       {{"--list=/dev/full", "Music/b.ogg"}, true, b, cannot_write("/dev/full", ENOSPC), 2},
@@ -330,6 +335,14 @@ TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
   EXPECT_EQ(refused_report.status, 2);
   EXPECT_EQ(refused_report.err, is_report("out.txt"));
   EXPECT_EQ(read_file(dir + "/out.txt"), "");
+  // Nor standard error's (`--list=err.txt 2>err.txt`), where a message would
+  // join the next name.
+  launch into_errors = brendlum_check({"--list=err.txt", "a.ogg"}, dir);
+  into_errors.err = to::file("err.txt");
+  const finished refused_errors = run(into_errors);
+  EXPECT_EQ(refused_errors.status, 2);
+  EXPECT_EQ(refused_errors.out, "");
+  EXPECT_EQ(read_file(dir + "/err.txt"), is_errors("err.txt"));
 
   write_file(dir + "/keep.list", "earlier");
   std::vector<std::string> closed_output = {"sh", "-c", "exec \"$@\" >&-", "sh"};

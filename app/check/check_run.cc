@@ -253,11 +253,13 @@ bool open_list(check_state* state, const check_options& options, char* argv[]) {
       return false;
     case list_opening::is_named:
     case list_opening::is_report:
+    case list_opening::is_errors:
     case list_opening::is_ogg_file:
       break;
   }
   const char* const format = opening == list_opening::is_named    ? list_is_named_format
                              : opening == list_opening::is_report ? list_is_report_format
+                             : opening == list_opening::is_errors ? list_is_error_output_format
                                                                   : list_is_ogg_file_format;
   char line[1024];
   std::snprintf(line, sizeof line, format, options.list);

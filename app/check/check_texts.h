@@ -83,6 +83,8 @@ inline constexpr char list_is_ogg_file_format[] =
     "Die Liste \"%s\" ist eine Ogg-Datei und wird nicht ueberschrieben! Pruefung abgebrochen.\n";
 inline constexpr char list_is_report_format[] =
     "Die Liste \"%s\" ist die Ausgabe des Programms und wird nicht geschrieben! Pruefung abgebrochen.\n";
+inline constexpr char list_is_error_output_format[] =
+    "Die Liste \"%s\" ist die Fehlerausgabe des Programms und wird nicht geschrieben! Pruefung abgebrochen.\n";
 // On standard error: a name too long for a list that is a pipe, with the
 // list's name, the most bytes a name may have, and the name.
 inline constexpr message list_name_too_long{

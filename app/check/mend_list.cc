@@ -72,6 +72,9 @@ list_opening refusal(const check_options& options, char* const argv[], const men
   }
   // Its names would mix with the report, which would be lost.
   if (same_file(list.identity, identity_of_channel(1))) return list_opening::is_report;
+  // A message would glue itself to the next name, which xargs would then
+  // take as one.
+  if (same_file(list.identity, identity_of_channel(2))) return list_opening::is_errors;
   if (holds_ogg_file(options, argv, list, existed)) return list_opening::is_ogg_file;
   return list_opening::opened;
 }

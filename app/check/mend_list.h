@@ -15,7 +15,7 @@
 // wrong page, each followed by a zero byte, for `xargs -0 -r brendlum
 // <FILE`. The list is never one of the files checked, nor the report: it is
 // opened without being emptied, refused when it is one of the named files,
-// standard output's own file or pipe, begins with an Ogg page (also after an
+// standard output's or standard error's own file or pipe, begins with an Ogg page (also after an
 // ID3v2 tag), or is a file that was there with an Ogg file's name
 // (somebody's Ogg file, which emptying would destroy), and only then
 // emptied; a list found in a walked folder is passed over. Names go into it
@@ -45,6 +45,7 @@ enum class list_opening {
   failed,       // it cannot be opened or emptied: errno says why
   is_named,     // it is one of the named files, and is left as it was
   is_report,    // it is standard output's file or pipe, and is left as it was
+  is_errors,    // it is standard error's file or pipe, and is left as it was
   is_ogg_file,  // it is an Ogg file, and is left as it was
 };
 
