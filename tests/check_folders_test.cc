@@ -162,7 +162,9 @@ TEST(check_folders, the_list_of_a_library_mends_exactly_its_wrong_files) {
   const std::string dir = make_temp_dir();
   const std::vector<tree_entry> entries = library();
   make_tree(dir + "/Music", entries);
-  write_file(dir + "/wrong.list", std::string(5000, 'x'));  // from an earlier run: emptied first
+  std::string earlier;  // the list of an earlier run: emptied first
+  for (int i = 0; i < 400; ++i) earlier += "Music/old " + std::to_string(i) + ".ogg" + '\0';
+  write_file(dir + "/wrong.list", earlier);
 
   std::string expected;
   std::string list;
@@ -269,8 +271,22 @@ TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
   // An ID3v2 tag of 20 bytes, with a footer, before an Ogg page.
   const std::string tagged = std::string("ID3\x04\x00\x10\x00\x00\x00\x14", 10) + std::string(30, 'T') + wrong;
   write_file(dir + "/tagged.bin", tagged);
+  // A tag whose size a tagger wrote as a plain number (300 bytes), not seven
+  // bits a byte (172).
+  const std::string plain_tag = std::string("ID3\x03\x00\x00\x00\x00\x01\x2C", 10) + std::string(300, 'T') + wrong;
+  write_file(dir + "/plain.bin", plain_tag);
+  // An Ogg file whose first bytes were lost, and files of someone's that are
+  // no list: notes, and names that are not each ended by a zero byte.
+  const std::string cut_off = wrong.substr(7) + wrong;
+  write_file(dir + "/cut.ogg", cut_off);
+  const std::string others[] = {"notes\n", std::string("a.ogg\0b.ogg", 11), std::string("a.ogg\0\0", 7)};
+  for (std::size_t i = 0; i < std::size(others); ++i) write_file(dir + "/other" + std::to_string(i), others[i]);
   const bool links = !windows_checker();
-  if (links) std::filesystem::create_hard_link(dir + "/a.ogg", dir + "/hard.ogg");
+  if (links) {
+    std::filesystem::create_hard_link(dir + "/a.ogg", dir + "/hard.ogg");
+    std::filesystem::create_symlink("cut.ogg", dir + "/stale.list");
+    std::filesystem::create_symlink("old.Opus", dir + "/notes.list");
+  }
   const auto refused = [](const std::string& list) {
     return "Die Liste \"" + list +
            "\" ist eine der genannten Dateien und wird nicht geschrieben! Pruefung abgebrochen.\n";
@@ -281,6 +297,10 @@ TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
   const auto is_report = [](const std::string& list) {
     return "Die Liste \"" + list +
            "\" ist die Ausgabe des Programms und wird nicht geschrieben! Pruefung abgebrochen.\n";
+  };
+  const auto no_list = [](const std::string& list) {
+    return "Die Liste \"" + list +
+           "\" ist keine Liste von brendlum-check und wird nicht ueberschrieben! Pruefung abgebrochen.\n";
   };
   const auto is_errors = [](const std::string& list) {
     return "Die Liste \"" + list +
@@ -305,6 +325,12 @@ TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
       {{"--list=Music/song.ogg", "Music"}, false, "", ogg_file("Music/song.ogg"), 2},
       {{"-l", "old.Opus", "a.ogg"}, false, "", ogg_file("old.Opus"), 2},
       {{"-l", "tagged.bin", "a.ogg"}, false, "", ogg_file("tagged.bin"), 2},
+      {{"-l", "plain.bin", "a.ogg"}, false, "", ogg_file("plain.bin"), 2},
+      {{"--list=stale.list", "a.ogg"}, true, "", ogg_file("stale.list"), 2},  // a link to an Ogg file
+      {{"--list=notes.list", "a.ogg"}, true, "", ogg_file("notes.list"), 2},  // to a file named as one
+      {{"-l", "other0", "a.ogg"}, false, "", no_list("other0"), 2},
+      {{"-l", "other1", "a.ogg"}, false, "", no_list("other1"), 2},
+      {{"-l", "other2", "a.ogg"}, false, "", no_list("other2"), 2},
       {{"--list=/dev/stdout", "a.ogg"}, true, "", is_report("/dev/stdout"), 2},  // the report's pipe
       {{"--list=/dev/stderr", "a.ogg"}, true, "", is_errors("/dev/stderr"), 2},  // standard error's pipe
       {{"--list=Music/wrong.ogg", "Music"}, false, b_and_song, "", 1},           // new, where the walk comes upon it
@@ -319,6 +345,11 @@ TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
     EXPECT_TRUE(read_file(dir + "/Music/song.ogg") == wrong) << line << ": song.ogg changed";
     EXPECT_EQ(read_file(dir + "/old.Opus"), notes) << line;
     EXPECT_TRUE(read_file(dir + "/tagged.bin") == tagged) << line << ": tagged.bin changed";
+    EXPECT_TRUE(read_file(dir + "/plain.bin") == plain_tag) << line << ": plain.bin changed";
+    EXPECT_TRUE(read_file(dir + "/cut.ogg") == cut_off) << line << ": cut.ogg changed";
+    for (std::size_t i = 0; i < std::size(others); ++i) {
+      EXPECT_TRUE(read_file(dir + "/other" + std::to_string(i)) == others[i]) << line << ": other" << i << " changed";
+    }
   }
   EXPECT_EQ(read_file(dir + "/Music/wrong.ogg"), shown("Music/b.ogg") + '\0' + shown("Music/song.ogg") + '\0');
   EXPECT_FALSE(std::filesystem::exists(dir + "/missing"));
@@ -344,12 +375,12 @@ TEST(check_folders, the_list_is_kept_from_the_files_it_names) {
   EXPECT_EQ(refused_errors.out, "");
   EXPECT_EQ(read_file(dir + "/err.txt"), is_errors("err.txt"));
 
-  write_file(dir + "/keep.list", "earlier");
+  write_file(dir + "/keep.list", std::string("earlier.ogg") + '\0');
   std::vector<std::string> closed_output = {"sh", "-c", "exec \"$@\" >&-", "sh"};
   const std::vector<std::string> checker = checker_command();
   closed_output.insert(closed_output.end(), checker.begin(), checker.end());
   EXPECT_EQ(run_in(closed_output, {"--list=keep.list", "a.ogg"}, dir).status, 2);
-  EXPECT_EQ(read_file(dir + "/keep.list"), "earlier");
+  EXPECT_EQ(read_file(dir + "/keep.list"), std::string("earlier.ogg") + '\0');
 
   // A write of the list that the file size limit cuts short is cut back to
   // whole names: xargs never gets part of one.
@@ -650,7 +681,7 @@ TEST(check_folders, a_look_stopped_by_a_signal_lists_the_wrong_files_walked_befo
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     for (const bool to_pipe : {false, true}) {
       SCOPED_TRACE(std::to_string(signal) + (to_pipe ? ", a pipe" : ", a file"));
-      write_file(dir + "/wrong.list", "earlier");
+      write_file(dir + "/wrong.list", std::string("earlier.ogg") + '\0');
       const list_pipe pipe(dir);
       launch how = brendlum_check({"--list=" + (to_pipe ? pipe.name : std::string("wrong.list")), "Music"}, dir);
       how.err = to::pipe;

@@ -255,12 +255,14 @@ bool open_list(check_state* state, const check_options& options, char* argv[]) {
     case list_opening::is_report:
     case list_opening::is_errors:
     case list_opening::is_ogg_file:
+    case list_opening::is_no_list:
       break;
   }
-  const char* const format = opening == list_opening::is_named    ? list_is_named_format
-                             : opening == list_opening::is_report ? list_is_report_format
-                             : opening == list_opening::is_errors ? list_is_error_output_format
-                                                                  : list_is_ogg_file_format;
+  const char* const format = opening == list_opening::is_named     ? list_is_named_format
+                             : opening == list_opening::is_report  ? list_is_report_format
+                             : opening == list_opening::is_errors  ? list_is_error_output_format
+                             : opening == list_opening::is_no_list ? list_is_no_list_format
+                                                                   : list_is_ogg_file_format;
   char line[1024];
   std::snprintf(line, sizeof line, format, options.list);
   tell_once(state, line);

@@ -81,6 +81,8 @@ inline constexpr char list_is_named_format[] =
     "Die Liste \"%s\" ist eine der genannten Dateien und wird nicht geschrieben! Pruefung abgebrochen.\n";
 inline constexpr char list_is_ogg_file_format[] =
     "Die Liste \"%s\" ist eine Ogg-Datei und wird nicht ueberschrieben! Pruefung abgebrochen.\n";
+inline constexpr char list_is_no_list_format[] =
+    "Die Liste \"%s\" ist keine Liste von brendlum-check und wird nicht ueberschrieben! Pruefung abgebrochen.\n";
 inline constexpr char list_is_report_format[] =
     "Die Liste \"%s\" ist die Ausgabe des Programms und wird nicht geschrieben! Pruefung abgebrochen.\n";
 inline constexpr char list_is_error_output_format[] =

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "mend_list.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "check_stop.h"
 #include "identity.h"
@@ -30,39 +35,68 @@ bool write_waiting(mend_list* list) {
   return false;
 }
 
-// Where an ID3v2 tag that `start` (its first ten bytes) begins ends: its
-// header, its size (seven bits a byte), and the footer that a flag tells
-// of; 0 when `start` is no such tag.
-long id3v2_end(const unsigned char* start) {
-  if (std::memcmp(start, "ID3", 3) != 0 || start[3] == 0xFF || start[4] == 0xFF) return 0;
-  long size = 0;
-  for (int i = 6; i < 10; ++i) {
-    if ((start[i] & 0x80) != 0) return 0;
-    size = size * 128 + start[i];
+// What a file that was there before holds, for the list to take its place.
+enum class earlier_content {
+  list,      // nothing, or names each ended by a zero byte: a list this program wrote
+  ogg_file,  // an Ogg page, wherever it is (behind a tag of any size, or bytes lost)
+  other,     // anything else, someone's file
+};
+
+// Reads `file` to its end. An Ogg page is known by its capture pattern and
+// version, "OggS" and a zero byte, anywhere; a list ends every name, none of
+// them empty, with a zero byte. (A list whose names end in "OggS" is taken
+// for an Ogg file.)
+earlier_content content_of(std::FILE* file) {
+  static constexpr char page_start[] = {'O', 'g', 'g', 'S', '\0'};
+  constexpr std::size_t kept = sizeof page_start - 1;  // carried over to the next chunk
+  std::vector<char> chunk(kept + std::size_t{64} * 1024);
+  std::size_t carried = 0;
+  bool names = true;   // every name so far is ended, and none is empty
+  char before = '\0';  // the byte before the next; as at the end of a name at the start
+  for (std::size_t got; (got = std::fread(chunk.data() + carried, 1, chunk.size() - carried, file)) > 0;) {
+    for (std::size_t i = carried; i < carried + got; ++i) {
+      if (chunk[i] == '\0' && before == '\0') names = false;
+      before = chunk[i];
+    }
+    const std::size_t size = carried + got;
+    if (std::search(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(size), std::begin(page_start),
+                    std::end(page_start)) != chunk.begin() + static_cast<std::ptrdiff_t>(size))
+      return earlier_content::ogg_file;
+    carried = std::min(size, kept);
+    std::memmove(chunk.data(), chunk.data() + size - carried, carried);
   }
-  return 10 + size + ((start[5] & 0x10) != 0 ? 10 : 0);
+  // What cannot be read to its end is not known to be a list.
+  if (std::ferror(file) != 0) return earlier_content::other;
+  return names && before == '\0' ? earlier_content::list : earlier_content::other;
 }
 
-// Whether the list's file is somebody's Ogg file, never a list this program
-// wrote, which emptying would destroy: one that was there with an Ogg file's
-// name (`-l song.ogg Music` takes song.ogg for the list, and so does a list
-// named inside a walked folder), or one that begins with an Ogg page, also
-// after an ID3v2 tag.
-bool holds_ogg_file(const check_options& options, char* const argv[], const mend_list& list, bool existed) {
-  // Only a file can hold one: a pipe (`--list=>(...)`) or a device is never
-  // read.
-  if (!identity_of_output(fileno(list.file.get())).known) return false;
-  if (existed && has_ogg_extension(options.list, std::strlen(options.list))) return true;
+// Whether the list's file may be emptied: a file that was there must be a
+// list this program wrote, never someone's file, which emptying would
+// destroy. One that was there with an Ogg file's name is refused (`-l
+// song.ogg Music` takes song.ogg for the list, and so does a list named
+// inside a walked folder), by the name given or the one a symbolic link
+// leads to; and so is one that holds an Ogg page anywhere, or anything but
+// names each ended by a zero byte.
+list_opening earlier_file(const check_options& options, char* const argv[], const mend_list& list, bool existed) {
+  // One made anew holds nothing yet; a pipe (`--list=>(...)`) or a device
+  // is never read.
+  if (!existed || !identity_of_output(fileno(list.file.get())).known) return list_opening::opened;
+  const std::string target = list_target(options, argv);
+  if (has_ogg_extension(options.list, std::strlen(options.list)) || has_ogg_extension(target.data(), target.size()))
+    return list_opening::is_ogg_file;
+  // What cannot be read, or is no longer the file opened, is not known to
+  // be a list.
   const file_ptr reading(open_list_to_read(options, argv));
-  if (!reading || !same_file(identity_of_open(reading.get()), list.identity)) return false;
-  unsigned char start[10];
-  const std::size_t got = std::fread(start, 1, sizeof start, reading.get());
-  if (got >= 4 && std::memcmp(start, "OggS", 4) == 0) return true;
-  const long tag_end = got == sizeof start ? id3v2_end(start) : 0;
-  char after_tag[4];
-  return tag_end > 0 && std::fseek(reading.get(), tag_end, SEEK_SET) == 0 &&
-         std::fread(after_tag, 1, sizeof after_tag, reading.get()) == sizeof after_tag &&
-         std::memcmp(after_tag, "OggS", 4) == 0;
+  if (!reading || !same_file(identity_of_open(reading.get()), list.identity)) return list_opening::is_no_list;
+  switch (content_of(reading.get())) {
+    case earlier_content::list:
+      return list_opening::opened;
+    case earlier_content::ogg_file:
+      return list_opening::is_ogg_file;
+    case earlier_content::other:
+      break;
+  }
+  return list_opening::is_no_list;
 }
 
 // Why the list, open, may not be written; `opened` when it may.
@@ -75,8 +109,7 @@ list_opening refusal(const check_options& options, char* const argv[], const men
   // A message would glue itself to the next name, which xargs would then
   // take as one.
   if (same_file(list.identity, identity_of_channel(2))) return list_opening::is_errors;
-  if (holds_ogg_file(options, argv, list, existed)) return list_opening::is_ogg_file;
-  return list_opening::opened;
+  return earlier_file(options, argv, list, existed);
 }
 
 }  // namespace

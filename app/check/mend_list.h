@@ -15,10 +15,12 @@
 // wrong page, each followed by a zero byte, for `xargs -0 -r brendlum
 // <FILE`. The list is never one of the files checked, nor the report: it is
 // opened without being emptied, refused when it is one of the named files,
-// standard output's or standard error's own file or pipe, begins with an Ogg page (also after an
-// ID3v2 tag), or is a file that was there with an Ogg file's name
-// (somebody's Ogg file, which emptying would destroy), and only then
-// emptied; a list found in a walked folder is passed over. Names go into it
+// standard output's or standard error's own file or pipe, or a file that
+// was there and is not a list this program wrote: one with an Ogg file's
+// name (by the name given or the one its symbolic link leads to), one that
+// holds an Ogg page anywhere, or anything but names each ended by a zero
+// byte (somebody's file, which emptying would destroy); only then is it
+// emptied. A list found in a walked folder is passed over. Names go into it
 // as the program got them; on Windows in UTF-8.
 //
 // The list holds whole names alone, so that xargs never gets part of one:
@@ -47,6 +49,7 @@ enum class list_opening {
   is_report,    // it is standard output's file or pipe, and is left as it was
   is_errors,    // it is standard error's file or pipe, and is left as it was
   is_ogg_file,  // it is an Ogg file, and is left as it was
+  is_no_list,   // it is a file that this program did not write, and is left as it was
 };
 
 list_opening open_mend_list(const check_options& options, char* const argv[], mend_list* list);
@@ -86,6 +89,9 @@ std::string listed_argument(const command_argument& argument);
 // (null when it cannot be read).
 std::FILE* open_list_unemptied(const check_options& options, char* const argv[], bool* existed);
 std::FILE* open_list_to_read(const check_options& options, char* const argv[]);
+// The name of the file the list's name leads to, its symbolic links
+// followed (on Windows the name as given); empty when it cannot be told.
+std::string list_target(const check_options& options, char* const argv[]);
 bool cut_list(std::FILE* file, std::uint64_t size);
 // The most bytes one write to the list takes whole, whatever comes (a
 // signal, a reader that reads in parts): PIPE_BUF for a pipe; 0 for anything

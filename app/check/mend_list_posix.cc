@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <memory>
+#include <string>
 
 #include "check_options.h"
 #include "mend_list.h"
@@ -31,6 +34,11 @@ std::FILE* open_list_unemptied(const check_options& options, char* const /*argv*
 
 std::FILE* open_list_to_read(const check_options& options, char* const /*argv*/[]) {
   return open_file_to_read({options.list_index, options.list});
+}
+
+std::string list_target(const check_options& options, char* const /*argv*/[]) {
+  const std::unique_ptr<char, decltype(&std::free)> target(realpath(options.list, nullptr), &std::free);
+  return target ? std::string(target.get()) : std::string();
 }
 
 bool cut_list(std::FILE* file, std::uint64_t size) {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
 
 #include "check_options.h"
 #include "long_path_windows.h"
@@ -48,6 +49,10 @@ std::FILE* open_list_unemptied(const check_options& options, char* const argv[],
 std::FILE* open_list_to_read(const check_options& options, char* const argv[]) {
   return open_path_to_read(list_path(options, argv));
 }
+
+// Symbolic links are rare on Windows: an Ogg file behind one is known by
+// what it holds.
+std::string list_target(const check_options& options, char* const /*argv*/[]) { return options.list; }
 
 bool cut_list(std::FILE* file, std::uint64_t size) {
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
