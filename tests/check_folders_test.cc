@@ -427,6 +427,61 @@ TEST(check_folders, what_cannot_be_read_is_said_and_the_rest_is_walked) {
   chmod((dir + "/Music/a/locked").c_str(), 0700);
 }
 
+// Run as root, over folders that another user may have put links in: a
+// link in a folder that root owns and only root may write is followed; in
+// one that nobody owns, or whose group or others may write (sticky or not),
+// it is said on standard error and neither checked nor listed, while the
+// folder's own files are. The link leads to a file that no other user may
+// read or write.
+TEST(check_folders, root_follows_no_link_that_another_user_may_have_made) {
+  if (!checker_is_built_here()) GTEST_SKIP() << "users are the Linux program's";
+  if (geteuid() != 0) GTEST_SKIP() << "the case is root's";
+  if (std::getenv("FAKEROOTKEY") != nullptr) GTEST_SKIP() << "owners are make-believe under fakeroot";
+  const std::string dir = make_temp_dir();
+  put(dir + "/secret/s.ogg", wrong_page(7));
+  ASSERT_EQ(chmod((dir + "/secret/s.ogg").c_str(), 0600), 0);
+  ASSERT_EQ(chmod((dir + "/secret").c_str(), 0700), 0);
+  const struct {
+    const char* folder;
+    uid_t owner;
+    mode_t mode;
+    bool followed;
+  } cases[] = {
+      // In the order of the walk.
+      {"nobody", 65534, 0755, false},
+      {"root-sticky", 0, 01777, false},
+      {"root-trusted", 0, 0755, true},
+      {"root-writable", 0, 0775, false},
+  };
+  std::string out;
+  std::string err;
+  std::string list;
+  std::size_t wrong = 0;
+  for (const auto& c : cases) {
+    const std::string folder = dir + "/Music/" + c.folder;
+    put(folder + "/own.ogg", wrong_page(2));
+    std::filesystem::create_symlink("../../secret/s.ogg", folder + "/link.ogg");
+    ASSERT_EQ(lchown((folder + "/link.ogg").c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(chown(folder.c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+    const std::string shown_folder = std::string("Music/") + c.folder;
+    if (c.followed) {
+      out += looked(shown_folder + "/link.ogg", wrong_page(7), &wrong);
+      list += shown_folder + "/link.ogg" + '\0';
+    } else {
+      err += "Symbolischer Link \"" + shown_folder +
+             "/link.ogg\" nicht verfolgt: der Ordner gehoert nicht root oder andere duerfen darin schreiben.\n";
+    }
+    out += looked(shown_folder + "/own.ogg", wrong_page(2), &wrong);
+    list += shown_folder + "/own.ogg" + '\0';
+  }
+  const finished ran = check_in(dir, {"--list=wrong.list", "Music"});
+  EXPECT_EQ(ran.out, out + summary(5, 5, 0, 5, 5));
+  EXPECT_EQ(ran.err, err);
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(read_file(dir + "/wrong.list"), list);
+}
+
 // Few descriptors to hold (`ulimit -n`): a wide folder under a limit of 12,
 // and a tree 40 folders deep (each folder on the way down holds one) under a
 // limit that leaves one beyond those folders. Each run says exactly what a

@@ -204,6 +204,10 @@ void check_folder(check_state* state, folder_walk* walk) {
       case folder_step::cannot_open:
         cannot_open_file(state, walk->shown.c_str(), errno);
         break;
+      case folder_step::link_passed:
+        clear_progress(state);
+        print_message(stderr, link_not_followed, {walk->shown.c_str()});
+        break;
       case folder_step::file:
         // The list is no file to check; the report may not go into one.
         if (is_mend_list(state->list, file.get())) break;

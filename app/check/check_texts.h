@@ -48,6 +48,13 @@ inline constexpr message closing_line{"{1}: {2} {2|Seite|Seiten} geprueft, {3} f
 // A folder that cannot be read.
 inline constexpr message folder_unreadable{"Kann Ordner \"{1}\" nicht lesen!\n", "n"};
 
+// On standard error, run as root: a symbolic link in a folder that another
+// user owns or may write is not followed (folder_walk.h); its name.
+inline constexpr message link_not_followed{
+    "Symbolischer Link \"{1}\" nicht verfolgt: der Ordner gehoert nicht root oder andere duerfen darin "
+    "schreiben.\n",
+    "n"};
+
 // The closing line of a run over more than one file: the files checked
 // (also those that could not be read), those with a wrong page, the files
 // and folders that could not be read, and the wrong pages; then, when there

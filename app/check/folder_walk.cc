@@ -25,6 +25,11 @@ void add_entry(folder_entries* list, const char* name, std::size_t size, bool is
   list->names.append(name, size + 1);  // with its zero byte
 }
 
+void add_passed_link(folder_entries* list, const char* name, std::size_t size) {
+  add_entry(list, name, size, false);
+  list->entries.back().passed_link = true;
+}
+
 void sort_entries(folder_entries* list) {
   const char* names = list->names.data();
   // strcmp compares the bytes as unsigned char.

@@ -18,6 +18,16 @@
 // loops, no walking out of the tree). On Windows the same holds for
 // junctions, and names are sorted by their bytes in UTF-8.
 //
+// Run as root (effective user 0) on Linux, the walk follows no symbolic
+// link in a folder that another user may have put it in: one that root does
+// not own, or that its group or others may write (the sticky bit changes
+// nothing: it keeps others from removing a name, not from making one). Such
+// a link with an Ogg file's extension is a step of its own, to be said, and
+// the files of such a folder are opened without following a link, should a
+// file be swapped for one meanwhile. Another user's link could otherwise
+// lead root to a file that user may neither read nor write, and the list
+// would hand it to brendlum.
+//
 // The walk reads, sorts and walks one folder at a time: it holds the sorted
 // names of the folders on the way down to the current file, no more. On
 // Linux it opens the next few files of a folder ahead of their turn and asks
@@ -51,6 +61,7 @@ enum class folder_step {
   file,         // *file is the next file, open for reading
   cannot_open,  // the next file cannot be opened
   unreadable,   // a folder cannot be read; its files are left out
+  link_passed,  // a symbolic link that root does not follow here (above)
   done,
 };
 
@@ -67,6 +78,7 @@ const std::string& listed_name(const folder_walk& walk);
 struct folder_entry {
   std::uint32_t name_at;  // in folder_entries::names
   bool is_folder;
+  bool passed_link = false;  // a symbolic link not followed (Linux, as root)
 };
 
 // The entries of one folder that the walk takes: its subfolders, and its
@@ -79,6 +91,8 @@ struct folder_entries {
 
 // Adds the entry `name`, `size` bytes long.
 void add_entry(folder_entries* list, const char* name, std::size_t size, bool is_folder);
+// Adds a symbolic link that is not followed, to be said in its place.
+void add_passed_link(folder_entries* list, const char* name, std::size_t size);
 // Sorts the entries by the bytes of their names.
 void sort_entries(folder_entries* list);
 bool dot_or_dot_dot(const char* name);

@@ -30,6 +30,7 @@ struct folder_level {
   std::deque<file_ptr> ahead;
   folder_entries list;
   std::size_t shown_size = 0;  // of folder_walk::shown at this folder
+  bool follows_links = true;   // false where root follows no link (folder_walk.h)
 };
 
 }  // namespace
@@ -69,11 +70,20 @@ DIR* open_folder(int parent, const char* name) {
   return folder;
 }
 
-// What an entry is, for the walk: a folder to walk, a file to check, or
-// something to leave out.
-enum class entry_kind { folder, file, other };
+// Whether the walk follows the symbolic links in the folder open as `fd`:
+// always, but for root, who follows none in a folder that another user
+// owns or may write (its group or others may write it, sticky or not).
+bool follows_links_in(int fd) {
+  if (geteuid() != 0) return true;
+  struct stat status {};
+  return fstat(fd, &status) == 0 && status.st_uid == 0 && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
 
-entry_kind kind_of(int folder, const dirent& entry, std::size_t size) {
+// What an entry is, for the walk: a folder to walk, a file to check, a
+// link not followed, or something to leave out.
+enum class entry_kind { folder, file, passed_link, other };
+
+entry_kind kind_of(int folder, const dirent& entry, std::size_t size, bool follows_links) {
   unsigned char type = entry.d_type;
   if (type == DT_UNKNOWN) {  // some file systems do not say: ask
     struct stat status {};
@@ -82,6 +92,7 @@ entry_kind kind_of(int folder, const dirent& entry, std::size_t size) {
   }
   if (type == DT_DIR) return entry_kind::folder;
   if ((type != DT_REG && type != DT_LNK) || !has_ogg_extension(entry.d_name, size)) return entry_kind::other;
+  if (type == DT_LNK && !follows_links) return entry_kind::passed_link;
   if (type == DT_LNK) {
     // A link to a regular file is a file; to anything else, or to nothing
     // (dangling, or a loop of links), it is left out.
@@ -99,14 +110,19 @@ bool enter_folder(folder_walk* walk, int parent, const char* name) {
   if (!level.folder) return false;
   DIR* const folder = level.folder.get();
   const int fd = dirfd(folder);
+  level.follows_links = follows_links_in(fd);
   for (;;) {
     errno = 0;
     const dirent* const entry = readdir(folder);
     if (entry == nullptr) break;
     if (dot_or_dot_dot(entry->d_name)) continue;
     const std::size_t size = std::strlen(entry->d_name);
-    const entry_kind kind = kind_of(fd, *entry, size);
-    if (kind != entry_kind::other) add_entry(&level.list, entry->d_name, size, kind == entry_kind::folder);
+    const entry_kind kind = kind_of(fd, *entry, size, level.follows_links);
+    if (kind == entry_kind::passed_link) {
+      add_passed_link(&level.list, entry->d_name, size);
+    } else if (kind != entry_kind::other) {
+      add_entry(&level.list, entry->d_name, size, kind == entry_kind::folder);
+    }
   }
   if (errno != 0) return false;
   sort_entries(&level.list);
@@ -136,9 +152,11 @@ bool out_of_descriptors(int error) { return error == EMFILE || error == ENFILE; 
 void open_ahead(folder_walk_state* state, folder_level* level, int fd) {
   const folder_entries& list = level->list;
   for (std::size_t i = list.next + level->ahead.size();
-       i < list.entries.size() && level->ahead.size() < state->most_ahead && !list.entries[i].is_folder; ++i) {
+       i < list.entries.size() && level->ahead.size() < state->most_ahead && !list.entries[i].is_folder &&
+       !list.entries[i].passed_link;
+       ++i) {
     errno = 0;
-    file_ptr file(open_file_to_read_at(fd, list.names.data() + list.entries[i].name_at, true));
+    file_ptr file(open_file_to_read_at(fd, list.names.data() + list.entries[i].name_at, true, level->follows_links));
     if (!file && out_of_descriptors(errno)) {
       const std::size_t kept = level->ahead.size() > descriptors_spared ? level->ahead.size() - descriptors_spared : 0;
       level->ahead.resize(kept);
@@ -155,11 +173,11 @@ void open_ahead(folder_walk_state* state, folder_level* level, int fd) {
 // is tried again: read-ahead goes without them.
 std::FILE* open_at_turn(folder_level* level, int fd, const char* name) {
   errno = 0;
-  std::FILE* file = open_file_to_read_at(fd, name, true);
+  std::FILE* file = open_file_to_read_at(fd, name, true, level->follows_links);
   if (file == nullptr && out_of_descriptors(errno) && !level->ahead.empty()) {
     level->ahead.clear();
     errno = 0;
-    file = open_file_to_read_at(fd, name, true);
+    file = open_file_to_read_at(fd, name, true, level->follows_links);
   }
   return file;
 }
@@ -198,6 +216,7 @@ folder_step next_in_folder(folder_walk* walk, file_ptr* file) {
       if (!enter_folder(walk, fd, name)) return folder_step::unreadable;
       continue;
     }
+    if (entry.passed_link) return folder_step::link_passed;
     if (!level.ahead.empty()) {
       *file = std::move(level.ahead.front());
       level.ahead.pop_front();

@@ -17,11 +17,11 @@ std::FILE* open_file_to_read(const command_argument& argument) {
   return open_file_to_read_at(AT_FDCWD, argument.name, false);
 }
 
-std::FILE* open_file_to_read_at(int folder, const char* name, bool regular_only) {
+std::FILE* open_file_to_read_at(int folder, const char* name, bool regular_only, bool follow_link) {
   // Without waiting: a named pipe would wait for a writer. Without touching
   // the access time where the system lets the user (the file's owner, or
   // root) keep it.
-  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOATIME;
+  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOATIME | (follow_link ? 0 : O_NOFOLLOW);
   int fd = openat(folder, name, flags);
   if (fd < 0 && errno == EPERM) {
     flags &= ~O_NOATIME;
