@@ -260,16 +260,21 @@ std::size_t size_in_hand(const unsigned char* page, std::size_t available) {
   return size <= available ? size : 0;
 }
 
-// The first capture pattern "OggS" from `from` to `end`, or `end`.
-const unsigned char* find_capture(const unsigned char* from, const unsigned char* end) {
-  while (end - from >= 4) {
+// The first capture pattern "OggS" that begins from `from` on and before
+// `last`, its four bytes within what ends at `end`; or `last`.
+const unsigned char* find_capture(const unsigned char* from, const unsigned char* last, const unsigned char* end) {
+  const unsigned char* const stop = std::min(last, end - 3);
+  while (from < stop) {
     const auto* const o =
-        static_cast<const unsigned char*>(std::memchr(from, 'O', static_cast<std::size_t>(end - from - 3)));
+        static_cast<const unsigned char*>(std::memchr(from, 'O', static_cast<std::size_t>(stop - from)));
     if (o == nullptr) break;
     if (std::memcmp(o, "OggS", 4) == 0) return o;
     from = o + 1;
   }
-  return end;
+  return last;
+}
+const unsigned char* find_capture(const unsigned char* from, const unsigned char* end) {
+  return find_capture(from, end, end);
 }
 
 bool right_in_hand(const unsigned char* page, std::size_t size) {
@@ -281,8 +286,11 @@ bool right_in_hand(const unsigned char* page, std::size_t size) {
 // offset in the page, 0 for none, or `size` when a page may begin there
 // that is not whole in hand yet (`complete`: the file holds no more).
 std::size_t page_inside(const unsigned char* page, std::size_t size, std::size_t available, bool complete) {
-  const unsigned char* const end = page + size;
-  for (const unsigned char* c = find_capture(page + 1, end); c != end; c = find_capture(c + 1, end)) {
+  // A pattern may begin in the page's last bytes and go on past it.
+  if (!complete && available < size + 3) return size;
+  const unsigned char* const last = page + size;
+  const unsigned char* const end = page + available;
+  for (const unsigned char* c = find_capture(page + 1, last, end); c != last; c = find_capture(c + 1, last, end)) {
     const auto left = static_cast<std::size_t>(page + available - c);
     const std::size_t inner = size_in_hand(c, left);
     if (inner != 0 && right_in_hand(c, inner)) return static_cast<std::size_t>(c - page);
@@ -307,11 +315,14 @@ std::size_t check_in_hand(const walk& w, std::size_t first_size, std::size_t mos
     // A wrong page followed by a page start is taken for whole: a page cut
     // by another leaves its end among the other's bytes.
     const std::size_t after = at + size;
+    const bool after_known = after + 4 <= r.end || r.at_end;
     const bool page_after =
         (after + 4 <= r.end && std::memcmp(r.buffer + after, "OggS", 4) == 0) || (after == r.end && r.at_end);
     if (checked.stored != checked.computed && !page_after) {
       const std::size_t inside = page_inside(page, size, r.end - at, r.at_end);
-      if (inside == size) return count;  // to be told once more is in hand
+      // To be told once more is in hand: a page that may begin inside, or
+      // one that does while what follows the page is not yet known.
+      if (inside == size || (inside != 0 && !after_known)) return count;
       if (inside != 0) {
         checked.size = static_cast<std::uint32_t>(inside);
         checked.cut = true;
