@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 // Standard output is buffered here, not in the C library: a buffer the
@@ -86,6 +87,18 @@ void write_bytes(std::FILE* out, const char* text, std::size_t size) {
   if (output.terminal) write_out();
 }
 
+// Where the first byte beyond ASCII lies in text[from, size), or `size`:
+// eight bytes at a time, as a page's lines are nearly all ASCII.
+std::size_t beyond_ascii(const char* text, std::size_t from, std::size_t size) {
+  constexpr std::uint64_t high_bits = 0x8080808080808080;
+  for (std::uint64_t word = 0; size - from >= sizeof word; from += sizeof word) {
+    std::memcpy(&word, text + from, sizeof word);
+    if ((word & high_bits) != 0) break;
+  }
+  while (from < size && static_cast<unsigned char>(text[from]) < 0x80) ++from;
+  return from;
+}
+
 }  // namespace
 
 void print_report(std::FILE* out, const char* text, std::size_t size) {
@@ -94,16 +107,15 @@ void print_report(std::FILE* out, const char* text, std::size_t size) {
     return;
   }
   // The runs of ASCII as they are, each other byte as its two in UTF-8.
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80) continue;
-    write_bytes(out, text + from, i - from);
+  for (std::size_t from = 0;;) {
+    const std::size_t at = beyond_ascii(text, from, size);
+    write_bytes(out, text + from, at - from);
+    if (at == size) return;
+    const auto byte = static_cast<unsigned char>(text[at]);
     const char pair[2] = {static_cast<char>(0xC0 | byte >> 6), static_cast<char>(0x80 | (byte & 0x3F))};
     write_bytes(out, pair, 2);
-    from = i + 1;
+    from = at + 1;
   }
-  write_bytes(out, text + from, size - from);
 }
 
 void print_report(std::FILE* out, const char* text) { print_report(out, text, std::strlen(text)); }
