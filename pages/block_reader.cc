@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "block_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "stream_io.h"
@@ -12,12 +13,13 @@ void read_block(block_reader* r) {
     r->end -= r->begin;
     r->begin = 0;
   }
+  const std::size_t ask = std::min(r->block_size, r->capacity - r->end);
   bool failed = false;
   const std::size_t got =
-      read_at(r->file, r->offset + static_cast<std::int64_t>(r->end), r->buffer + r->end, r->block_size, &failed);
+      read_at(r->file, r->offset + static_cast<std::int64_t>(r->end), r->buffer + r->end, ask, &failed);
   r->end += got;
-  r->at_end = got < r->block_size;
-  r->failed = failed;
+  r->at_end = ask == 0 || got < ask;
+  r->failed = failed || ask == 0;
 }
 
 void skip_to(block_reader* r, std::int64_t offset) {

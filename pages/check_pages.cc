@@ -70,8 +70,12 @@ constexpr std::size_t most_per_page =
 static_assert(most_per_finding < text_size / 2);
 static_assert(most_per_page < text_size / 2, "the text buffer holds a page's lines many times over");
 
-// As many pages as the buffer of pages can hold.
-constexpr std::size_t most_pages = (block_size + page_max_size) / page_fixed_header_size;
+// The buffer of pages: a block, behind what the walk may need in hand
+// before it reads one, a page and a largest page after it (the walk tells
+// whether a page begins inside a wrong one once both are in hand).
+constexpr std::size_t pages_size = block_size + 2 * std::size_t{page_max_size};
+// As many pages as it can hold.
+constexpr std::size_t most_pages = pages_size / page_fixed_header_size;
 
 // A whole page in hand, checked.
 struct checked_page {
@@ -86,7 +90,7 @@ struct checked_page {
 // What one walk holds: the pages read, the lines not yet printed, and the
 // pages in hand checked, with the writes they need.
 struct walk_buffers {
-  unsigned char pages[block_size + page_max_size];
+  unsigned char pages[pages_size];
   char text[text_size];
   checked_page checked[most_pages];
   planned_write writes[most_pages];
