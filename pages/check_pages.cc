@@ -100,8 +100,10 @@ struct walk_buffers {
   // the pages that break that pattern after pages were called so.
   bool serial_confirmed[most_pages];
   bool serial_disproved[most_pages];
-  // A look: the streams whose headers it follows.
+  // A look: the streams whose headers it follows, and one as it was before
+  // a wrong page of it.
   header_streams headers;
+  stream_headers headers_before;
 };
 walk_buffers buffers;
 static_assert(sizeof buffers.pages <= most_held, "the guard compares all the walk holds");
@@ -462,7 +464,9 @@ void tell_missing_pages(walk& w, const unsigned char* bytes, const wrong_page& w
 struct page_headers {
   std::uint32_t serial;
   stream_headers* stream;  // its headers being followed, or null
-  stream_headers before;   // as they were before the page, for a wrong one
+  // As they were before the page, for a wrong one (in buffers, so that a
+  // right page costs no copy and no clearing of them); else null.
+  const stream_headers* before;
   header_page on_page;
   page_context::holds content;
 };
@@ -481,7 +485,10 @@ page_headers follow_page_headers(const walk& w, const unsigned char* bytes, cons
     h.content = is_wrong(page) && !first && codec_known(w.streams, h.serial) ? holds::no_headers : holds::by_granule;
     return h;
   }
-  if (is_wrong(page)) h.before = *h.stream;
+  if (is_wrong(page)) {
+    buffers.headers_before = *h.stream;
+    h.before = &buffers.headers_before;
+  }
   h.on_page = follow_headers(h.stream, bytes, page.size);
   h.content = h.on_page.headers ? holds::headers : holds::no_headers;
   return h;
@@ -491,7 +498,7 @@ page_headers follow_page_headers(const walk& w, const unsigned char* bytes, cons
 // be the user's own edit; else a header damaged, named with its field.
 void place_flipped_bit(wrong_page* why, const page_headers& h, const unsigned char* bytes, std::size_t size) {
   if (why->cause != finding::bit_flipped || h.content != page_context::holds::headers) return;
-  const header_place place = place_of_bit(h.before, bytes, size, why->byte, why->bit);
+  const header_place place = place_of_bit(*h.before, bytes, size, why->byte, why->bit);
   why->cause = place.in_text ? finding::header_text_bit : finding::header_bit;
   why->header = place.header != nullptr ? place.header : "Stream-Header";
   why->field = place.field != nullptr ? place.field : "unbekannt";
