@@ -95,6 +95,19 @@ void cut_out(std::string& file, const pages& p, std::size_t first, std::size_t l
   file.erase(p[first].start, p[last].start + p[last].size - p[first].start);
 }
 
+// Pages 3 onwards moved up by `step`, their checksums left; what the look
+// says of them.
+std::function<void(std::string&, const pages&)> moved_up(std::uint32_t step) {
+  return [step](std::string& f, const pages& p) {
+    for (std::size_t i = 2; i < p.size(); ++i) put_le32(f, p[i].start + 18, le32(f, p[i].start + 18) + step);
+  };
+}
+said_list renumbered_from_page_3(const std::string& s, const pages& p) {
+  said_list r;
+  for (std::size_t i = 2; i < p.size(); ++i) r.push_back({i + 1, renumbered(le32(s, p[i].start + 18)), false});
+  return r;
+}
+
 std::vector<damaged_file> library() {
   return {
       {"tag edited.ogg",
@@ -129,23 +142,7 @@ std::vector<damaged_file> library() {
        true},
       // Pages 3 onwards moved up by one: a gap in today's numbers, none in
       // the old ones, which the checksums prove; no page is missing.
-      {"renumbered.oga",
-       "flac.oga",
-       [](std::string& f, const pages& p) {
-         for (std::size_t i = 2; i < p.size(); ++i) put_le32(f, p[i].start + 18, le32(f, p[i].start + 18) + 1);
-       },
-       [](const std::string& s, const pages& p) {
-         said_list r;
-         for (std::size_t i = 2; i < p.size(); ++i) r.push_back({i + 1, renumbered(le32(s, p[i].start + 18)), false});
-         return r;
-       },
-       "",
-       "",
-       "",
-       {},
-       true,
-       true,
-       false},
+      {"renumbered.oga", "flac.oga", moved_up(1), renumbered_from_page_3, "", "", "", {}, true, true, false},
       {"flags.spx",
        "speex.spx",
        [](std::string& f, const pages& p) { f[p[3].start + 5] = static_cast<char>(f[p[3].start + 5] ^ 0x01); },
@@ -568,23 +565,7 @@ std::vector<damaged_file> library() {
        0},
       // Pages 3 onwards moved up by 5000, beyond any window: their old
       // numbers run on from the page before, which proves it.
-      {"renumbered far.ogg",
-       "vorbis.ogg",
-       [](std::string& f, const pages& p) {
-         for (std::size_t i = 2; i < p.size(); ++i) put_le32(f, p[i].start + 18, le32(f, p[i].start + 18) + 5000);
-       },
-       [](const std::string& s, const pages& p) {
-         said_list r;
-         for (std::size_t i = 2; i < p.size(); ++i) r.push_back({i + 1, renumbered(le32(s, p[i].start + 18)), false});
-         return r;
-       },
-       "",
-       "",
-       "",
-       {},
-       true,
-       true,
-       false},
+      {"renumbered far.ogg", "vorbis.ogg", moved_up(5000), renumbered_from_page_3, "", "", "", {}, true, true, false},
       // Page 2 of a stream cut out and the pages after it renumbered, their
       // checksums left: today's numbers run on, the old ones show the gap.
       {"cut and renumbered.opus",
