@@ -236,6 +236,20 @@ read_span as_written(const read_span& held, const planned_write* writes, std::si
   return {held.offset, written, held.size};
 }
 
+// Whether another program may write the file beside the walk: it holds it
+// open for writing, or mapped writable. Its write can come between the
+// walk's look at the bytes and its own, and a store into a mapping moves no
+// file time, so nothing is written then. Asked before each run of writes
+// through the mapping where the lease was refused because the file is open
+// elsewhere (a reader's open does that too); where the lease is refused for
+// another reason the system cannot tell.
+bool writer_beside(file_guard* guard) {
+  if (!guard->retake) return false;
+  unmap_file();
+  const writer_check found = other_writer(descriptor(guard->file));
+  return found == writer_check::writer || found == writer_check::lost;
+}
+
 }  // namespace
 
 void guard_from_start() { watch_for_faults(); }
@@ -279,6 +293,10 @@ std::size_t replace_in_order(file_guard* guard, const read_span& held, planned_w
   std::size_t made = 0;
   while (made < count) {
     if (guard->kind == guard_kind::mapped) {
+      if (writer_beside(guard)) {
+        writes[made].outcome = file_outcome::changed;
+        break;
+      }
       made += replace_mapped(guard, as_written(held, writes, made), writes + made, count - made);
       break;
     }

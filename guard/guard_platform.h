@@ -27,6 +27,14 @@ bool lease_allows_write();
 // stop. A break that comes during a correction is held off until its end,
 // so no other program can have written the file meanwhile.
 bool lease_still_held();
+// Whether another program holds the file open on `fd` for writing, or has
+// it mapped writable: asked when the lease is refused because the file is
+// open elsewhere, which a reader's open does too. unknown where the system
+// cannot tell; lost when the descriptor could not be made writable again
+// (it is then read-only). The lease must be let go and the file unmapped
+// first: both keep the walk's own writable open file alive.
+enum class writer_check { none, writer, unknown, lost };
+writer_check other_writer(int fd);
 // Lets go of the lease (when lost, and at the walk's end).
 void end_lease();
 // Forgets the file's descriptor at the walk's end.

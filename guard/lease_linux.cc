@@ -2,12 +2,14 @@
 // What Linux offers the guard: the write lease (fcntl F_SETLEASE), and what
 // the file system is.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <iterator>
 
 #include "guard_platform.h"
@@ -137,4 +139,74 @@ void let_go_before_stop() {
   lease_broken = 1;
   give_up_lease();
   lease_let_go = 1;
+}
+
+namespace {
+
+// The file open on `fd` opened once more, through the descriptor's own link
+// in /proc, so that it is the same file whatever its name became since.
+int reopen(int fd, int flags) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  return open(path, flags | O_CLOEXEC | O_NONBLOCK);
+}
+
+// `fd` given the open file `from` in place of its own, in one step.
+bool replace_descriptor(int fd, int from) {
+  while (dup2(from, fd) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+// Whether the program's own standard output or error is open for writing on
+// the file open on `fd` (`1<>song.ogg`): the program writes nothing there,
+// but the kernel counts it as a writer.
+bool own_output_on(int fd) {
+  struct stat file {};
+  if (fstat(fd, &file) != 0) return false;
+  for (const int output : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat status {};
+    const int flags = fcntl(output, F_GETFL);
+    if (flags != -1 && (flags & O_ACCMODE) != O_RDONLY && fstat(output, &status) == 0 &&
+        status.st_dev == file.st_dev && status.st_ino == file.st_ino)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The kernel grants a read lease only while no descriptor of the file is
+// open for writing anywhere, and a writable shared mapping keeps its
+// descriptor's open file alive after the descriptor is closed. The walk's
+// own descriptor is open for writing, so for the question it is made a
+// read-only one for a moment, then a read-write one again.
+writer_check other_writer(int fd) {
+  if (own_output_on(fd)) return writer_check::unknown;
+  const int reader = reopen(fd, O_RDONLY);
+  if (reader < 0) return errno == EWOULDBLOCK ? writer_check::writer : writer_check::unknown;
+  if (!replace_descriptor(fd, reader)) {
+    close(reader);
+    return writer_check::unknown;
+  }
+  forget_lease_file();  // the break signal was set for the open file let go
+  writer_check found = writer_check::none;
+  if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+    fcntl(fd, F_SETLEASE, F_UNLCK);
+  } else {
+    found = errno == EAGAIN ? writer_check::writer : writer_check::unknown;
+  }
+  const int writable = reopen(fd, O_RDWR);
+  if (writable < 0) {
+    // Another program's lease (EWOULDBLOCK), or the right to write gone:
+    // the descriptor stays read-only and nothing more is written through it.
+    close(reader);
+    return errno == EWOULDBLOCK ? writer_check::writer : writer_check::lost;
+  }
+  const int flags = fcntl(writable, F_GETFL);
+  const bool back = flags != -1 && fcntl(writable, F_SETFL, flags & ~O_NONBLOCK) == 0 && replace_descriptor(fd, writable);
+  close(writable);
+  close(reader);
+  return back ? found : writer_check::lost;
 }

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -196,16 +197,19 @@ TEST_F(another_program, a_file_rewritten_by_another_program_keeps_what_it_wrote)
   expect_next_mended();
 }
 
-// Someone else has the file open, so there is no lease: each page is looked
-// at again before its correction.
+// A reader has the file open, so there is no lease: each page is looked at
+// again before its correction. Another program opens the file, writes it
+// anew and closes it while the walk waits on its reader.
 TEST_F(another_program, without_a_lease_a_changed_page_is_not_corrected) {
-  const int holder = open((dir + "/a.ogg").c_str(), O_RDWR);
+  const int holder = open((dir + "/a.ogg").c_str(), O_RDONLY);
   ASSERT_GE(holder, 0);
   int status = -1;
   const std::string out = run_and(
       [&](const running&) {
-        ASSERT_EQ(pwrite(holder, other_content.data(), other_content.size(), 0),
+        const int writer = open((dir + "/a.ogg").c_str(), O_WRONLY);
+        ASSERT_EQ(pwrite(writer, other_content.data(), other_content.size(), 0),
                   static_cast<ssize_t>(other_content.size()));
+        close(writer);
       },
       &status);
   close(holder);
@@ -213,6 +217,83 @@ TEST_F(another_program, without_a_lease_a_changed_page_is_not_corrected) {
   expect_stopped(out);
   EXPECT_TRUE(read_file(dir + "/a.ogg") == other_content) << "a checksum of the old content was written";
   expect_next_mended();
+}
+
+// While another program may write the file, the walk writes nothing: its
+// write may come at any moment, between the walk's look at the bytes and
+// its own, as a tag editor's that writes a page's header first and its body
+// after a pause. Nor does a store through a writable mapping move the
+// file's times, on tmpfs never, so a change to a page the walk no longer
+// holds would go unseen. The other program holds the file open for writing,
+// or mapped writable with its descriptor closed, from before the walk or
+// from while the walk waits on its reader; the walk ends before its next
+// write, and what the other program stored stays.
+TEST_F(another_program, no_write_while_another_program_may_write) {
+  const std::string path = dir + "/a.ogg";
+  const std::string edit = "edit";
+  const auto open_writer = [&] { return open(path.c_str(), O_RDWR); };
+  const auto map_writable = [&] {
+    const int fd = open_writer();
+    void* const at = mmap(nullptr, file.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    return at;
+  };
+  const struct {
+    const char* name;
+    bool before;  // the other program holds the file before the walk begins
+    bool mapped;
+  } cases[] = {
+      {"open for writing before the walk", true, false},
+      {"mapped writable before the walk", true, true},
+      {"opened for writing while the walk waits", false, false},
+      {"mapped writable while the walk waits, a page behind the buffer edited", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(path, file);
+    put_next();
+    int writer = -1;
+    void* map = MAP_FAILED;
+    const auto hold = [&] {
+      if (c.mapped) {
+        map = map_writable();
+        ASSERT_NE(map, MAP_FAILED);
+      } else {
+        writer = open_writer();
+        ASSERT_GE(writer, 0);
+      }
+    };
+    if (c.before) hold();
+    int status = -1;
+    const std::string out = run_and(
+        [&](const running&) {
+          if (c.before) return;
+          hold();
+          if (map != MAP_FAILED) std::memcpy(static_cast<char*>(map) + 12, edit.data(), edit.size());
+        },
+        &status);
+    if (map != MAP_FAILED) munmap(map, file.size());
+    if (writer >= 0) close(writer);
+    EXPECT_EQ(status, 0);
+    expect_stopped(out, c.before ? 0 : 1);
+    const std::string now = read_file(path);
+    // The pages corrected before the other program came, counted as if it
+    // had not edited page 1 (outside its checksum).
+    std::string unedited = now;
+    unedited.replace(12, edit.size(), small_right.substr(12, edit.size()));
+    std::size_t right_pages = 0;
+    while (right_pages < count &&
+           unedited.compare(right_pages * small_right.size(), small_right.size(), small_right) == 0)
+      ++right_pages;
+    if (c.before) {
+      EXPECT_EQ(right_pages, 0U) << "a page was written beside another program's writes";
+    }
+    std::string expected;
+    for (std::size_t i = 0; i < count; ++i) expected += i < right_pages ? small_right : small_wrong;
+    if (!c.before && c.mapped) expected.replace(12, edit.size(), edit);
+    EXPECT_TRUE(now == expected) << "more than whole corrections before the other program came were written";
+    expect_next_mended();
+  }
 }
 
 // Under the lease, what other programs do to the file without changing it

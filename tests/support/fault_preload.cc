@@ -96,7 +96,8 @@ void wait_for_truncator() {
 struct swap_watch {
   char* base = nullptr;
   std::size_t size = 0;
-  int fd = -1;  // the file, opened by this library for the action
+  bool armed = false;
+  char path[4096] = {};  // the file, opened by this library for the action, at its moment
   int fault_to_act_at = 0;
   int faults = 0;
   char action[16] = {};
@@ -117,6 +118,10 @@ int signal_in(const std::string& action) {
 
 void act_on_file() {
   const std::string action = watch.action;
+  // Another program that opens the file only now, after every look the
+  // program takes at who else may write it.
+  const int fd = open(watch.path, O_RDWR);
+  if (fd < 0) _exit(89);
   if (action == "kill") {
     // As a user's kill would come (SI_USER); it is taken at once, in this
     // handler (a SIGSEGV right after it).
@@ -124,11 +129,12 @@ void act_on_file() {
     return;
   }
   if (action.starts_with("replace") || action.starts_with("truncate")) {
-    if (ftruncate(watch.fd, 0) != 0) _exit(90);
+    if (ftruncate(fd, 0) != 0) _exit(90);
   }
   if (action.starts_with("replace") || action.starts_with("rewrite")) {
-    if (pwrite(watch.fd, watch.content, watch.content_size, 0) != static_cast<ssize_t>(watch.content_size)) _exit(91);
+    if (pwrite(fd, watch.content, watch.content_size, 0) != static_cast<ssize_t>(watch.content_size)) _exit(91);
   }
+  close(fd);
   if (const int signal = signal_in(action); signal != 0) kill(getpid(), signal);
 }
 
@@ -171,10 +177,14 @@ int watch_mapping(int fd, int prot, int flags) {
   const char* first = std::strchr(setting, ':');
   const char* second = first != nullptr ? std::strchr(first + 1, ':') : nullptr;
   const std::string path = path_of(fd);
-  if (second == nullptr || !names(path, second + 1) || watch.fd >= 0) return prot;
+  if (second == nullptr || !names(path, second + 1)) return prot;
+  // The program maps the file anew after it has looked for other writers:
+  // the faults go on counting in the new mapping.
+  if (watch.armed) return std::strcmp(watch.path, path.c_str()) == 0 ? prot & ~PROT_WRITE : prot;
+  watch.armed = true;
   watch.fault_to_act_at = number_at(setting);
   std::strncpy(watch.action, first + 1, std::min<std::size_t>(sizeof watch.action - 1, second - first - 1));
-  watch.fd = open(path.c_str(), O_RDWR);
+  std::strncpy(watch.path, path.c_str(), sizeof watch.path - 1);
   if (const char* content = std::getenv("BRENDLUM_SWAP_CONTENT")) {
     const int in = open(content, O_RDONLY);
     struct stat status {};
