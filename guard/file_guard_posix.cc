@@ -239,12 +239,13 @@ read_span as_written(const read_span& held, const planned_write* writes, std::si
 // Whether another program may write the file beside the walk: it holds it
 // open for writing, or mapped writable. Its write can come between the
 // walk's look at the bytes and its own, and a store into a mapping moves no
-// file time, so nothing is written then. Asked before each run of writes
+// file time, so nothing is written then. Asked before a run of writes
 // through the mapping where the lease was refused because the file is open
-// elsewhere (a reader's open does that too); where the lease is refused for
-// another reason the system cannot tell.
+// elsewhere (a reader's open does that too), unless nobody has opened the
+// file since the last answer; where the lease is refused for another reason
+// the system cannot tell.
 bool writer_beside(file_guard* guard) {
-  if (!guard->retake) return false;
+  if (!guard->retake || !writer_question_due()) return false;
   unmap_file();
   const writer_check found = other_writer(descriptor(guard->file));
   return found == writer_check::writer || found == writer_check::lost;
@@ -283,6 +284,7 @@ file_outcome keep_file(file_guard* guard, const read_span& held) {
 void let_go_of_file(file_guard* guard) {
   end_lease();
   forget_lease_file();
+  forget_writer_question();
   unmap_file();
   guard->kind = guard_kind::none;
   guard->retake = false;

@@ -29,12 +29,19 @@ bool lease_allows_write();
 bool lease_still_held();
 // Whether another program holds the file open on `fd` for writing, or has
 // it mapped writable: asked when the lease is refused because the file is
-// open elsewhere, which a reader's open does too. unknown where the system
-// cannot tell; lost when the descriptor could not be made writable again
-// (it is then read-only). The lease must be let go and the file unmapped
-// first: both keep the walk's own writable open file alive.
+// open elsewhere, which a reader's open does too. Asked again only once
+// someone has opened the file since the last answer, where that can be
+// watched. unknown where the system cannot tell; lost when the descriptor
+// could not be made writable again (it is then read-only). The lease must
+// be let go and the file unmapped before a question: both keep the walk's
+// own writable open file alive. writer_question_due() tells whether that is needed.
 enum class writer_check { none, writer, unknown, lost };
 writer_check other_writer(int fd);
+// Whether other_writer() must ask the kernel again: true unless its last
+// answer was none and nobody has opened the file since.
+bool writer_question_due();
+// Forgets the file's question at the walk's end.
+void forget_writer_question();
 // Lets go of the lease (when lost, and at the walk's end).
 void end_lease();
 // Forgets the file's descriptor at the walk's end.

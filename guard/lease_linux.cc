@@ -2,6 +2,7 @@
 // What Linux offers the guard: the write lease (fcntl F_SETLEASE), and what
 // the file system is.
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "guard_platform.h"
@@ -175,17 +177,58 @@ bool own_output_on(int fd) {
   return false;
 }
 
-}  // namespace
+// The question for one walk's file. A writer must open the file before it
+// can write or map it, so once a question has found none, an inotify watch
+// on the file's opens tells whether to ask again: each run of writes costs
+// one read of the watch, not the question.
+struct writer_question {
+  bool begun = false;
+  bool cannot_ask = false;  // the program's own output is on the file
+  int opens = -1;           // the inotify watch, or -1 without one
+  bool none_since = false;  // the last question found no writer, and nobody opened the file since
+};
+writer_question question;
 
-// The kernel grants a read lease only while no descriptor of the file is
-// open for writing anywhere, and a writable shared mapping keeps its
-// descriptor's open file alive after the descriptor is closed. The walk's
-// own descriptor is open for writing, so for the question it is made a
-// read-only one for a moment, then a read-write one again.
-writer_check other_writer(int fd) {
-  if (own_output_on(fd)) return writer_check::unknown;
+constexpr int many_opens = 1 << 30;
+
+// How many opens of the file the watch has seen since it was last read;
+// many_opens when it cannot tell (no watch, its queue overflowed).
+int opens_seen() {
+  if (question.opens < 0) return many_opens;
+  int seen = 0;
+  alignas(inotify_event) char events[4096];
+  for (;;) {
+    const ssize_t got = read(question.opens, events, sizeof events);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) return seen;
+    if (got <= 0) return many_opens;
+    for (ssize_t at = 0; at < got;) {
+      inotify_event event{};
+      std::memcpy(&event, events + at, sizeof event);
+      if ((event.mask & IN_Q_OVERFLOW) != 0) return many_opens;
+      if ((event.mask & IN_OPEN) != 0) ++seen;
+      at += static_cast<ssize_t>(sizeof event + event.len);
+    }
+  }
+}
+
+void watch_opens(int fd) {
+  question.opens = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (question.opens < 0) return;
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  if (inotify_add_watch(question.opens, path, IN_OPEN) < 0) {
+    close(question.opens);
+    question.opens = -1;
+  }
+}
+
+// The question itself (other_writer()); `own_opens` counts the opens of the
+// file it makes.
+writer_check ask_for_writer(int fd, int* own_opens) {
   const int reader = reopen(fd, O_RDONLY);
   if (reader < 0) return errno == EWOULDBLOCK ? writer_check::writer : writer_check::unknown;
+  ++*own_opens;
   if (!replace_descriptor(fd, reader)) {
     close(reader);
     return writer_check::unknown;
@@ -204,9 +247,48 @@ writer_check other_writer(int fd) {
     close(reader);
     return errno == EWOULDBLOCK ? writer_check::writer : writer_check::lost;
   }
+  ++*own_opens;
   const int flags = fcntl(writable, F_GETFL);
   const bool back = flags != -1 && fcntl(writable, F_SETFL, flags & ~O_NONBLOCK) == 0 && replace_descriptor(fd, writable);
   close(writable);
   close(reader);
   return back ? found : writer_check::lost;
+}
+
+}  // namespace
+
+// The kernel grants a read lease only while no descriptor of the file is
+// open for writing anywhere, and a writable shared mapping keeps its
+// descriptor's open file alive after the descriptor is closed. The walk's
+// own descriptor is open for writing, so for the question it is made a
+// read-only one for a moment, then a read-write one again.
+writer_check other_writer(int fd) {
+  if (!question.begun) {
+    question.begun = true;
+    question.cannot_ask = own_output_on(fd);
+    if (!question.cannot_ask) watch_opens(fd);
+  }
+  if (question.cannot_ask) return writer_check::unknown;
+  opens_seen();  // those before the question need no second look
+  int own_opens = 0;
+  const writer_check found = ask_for_writer(fd, &own_opens);
+  // An open by another program while the question was asked may have come
+  // after the kernel's answer: the next run of writes asks again.
+  question.none_since = found == writer_check::none && opens_seen() <= own_opens;
+  // What the system cannot tell once it will not tell later.
+  question.cannot_ask = found == writer_check::unknown;
+  return found;
+}
+
+bool writer_question_due() {
+  if (!question.begun) return true;
+  if (question.cannot_ask) return false;
+  if (question.none_since && opens_seen() == 0) return false;
+  question.none_since = false;
+  return true;
+}
+
+void forget_writer_question() {
+  if (question.opens >= 0) close(question.opens);
+  question = {};
 }

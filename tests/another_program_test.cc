@@ -242,11 +242,14 @@ TEST_F(another_program, no_write_while_another_program_may_write) {
     const char* name;
     bool before;  // the other program holds the file before the walk begins
     bool mapped;
+    bool reader = false;  // a reader holds the file from before the walk: no lease
   } cases[] = {
       {"open for writing before the walk", true, false},
       {"mapped writable before the walk", true, true},
       {"opened for writing while the walk waits", false, false},
       {"mapped writable while the walk waits, a page behind the buffer edited", false, true},
+      {"opened for writing while the walk waits without a lease", false, false, true},
+      {"mapped writable while the walk waits without a lease", false, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -264,6 +267,7 @@ TEST_F(another_program, no_write_while_another_program_may_write) {
       }
     };
     if (c.before) hold();
+    const int reader = c.reader ? open(path.c_str(), O_RDONLY) : -1;
     int status = -1;
     const std::string out = run_and(
         [&](const running&) {
@@ -274,6 +278,7 @@ TEST_F(another_program, no_write_while_another_program_may_write) {
         &status);
     if (map != MAP_FAILED) munmap(map, file.size());
     if (writer >= 0) close(writer);
+    if (reader >= 0) close(reader);
     EXPECT_EQ(status, 0);
     expect_stopped(out, c.before ? 0 : 1);
     const std::string now = read_file(path);
