@@ -170,8 +170,8 @@ bool own_output_on(int fd) {
   for (const int output : {STDOUT_FILENO, STDERR_FILENO}) {
     struct stat status {};
     const int flags = fcntl(output, F_GETFL);
-    if (flags != -1 && (flags & O_ACCMODE) != O_RDONLY && fstat(output, &status) == 0 &&
-        status.st_dev == file.st_dev && status.st_ino == file.st_ino)
+    if (flags != -1 && (flags & O_ACCMODE) != O_RDONLY && fstat(output, &status) == 0 && status.st_dev == file.st_dev &&
+        status.st_ino == file.st_ino)
       return true;
   }
   return false;
@@ -249,7 +249,8 @@ writer_check ask_for_writer(int fd, int* own_opens) {
   }
   ++*own_opens;
   const int flags = fcntl(writable, F_GETFL);
-  const bool back = flags != -1 && fcntl(writable, F_SETFL, flags & ~O_NONBLOCK) == 0 && replace_descriptor(fd, writable);
+  const bool back =
+      flags != -1 && fcntl(writable, F_SETFL, flags & ~O_NONBLOCK) == 0 && replace_descriptor(fd, writable);
   close(writable);
   close(reader);
   return back ? found : writer_check::lost;
