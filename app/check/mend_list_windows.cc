@@ -26,10 +26,12 @@ std::wstring list_path(const check_options& options, const char* const argv[]) {
 
 }  // namespace
 
+// A list named NUL is the null device, as /dev/null is on Linux: the names
+// are thrown away.
 std::FILE* open_list_unemptied(const check_options& options, char* const argv[], bool* existed) {
   const HANDLE handle =
-      CreateFileW(long_path(list_path(options, argv)).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      CreateFileW(long_path(list_path(options, argv), dos_devices::as_devices).c_str(), GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   // OPEN_ALWAYS tells of a file that was there.
   *existed = handle != INVALID_HANDLE_VALUE && GetLastError() == ERROR_ALREADY_EXISTS;
   if (handle == INVALID_HANDLE_VALUE) {
@@ -47,7 +49,7 @@ std::FILE* open_list_unemptied(const check_options& options, char* const argv[],
 }
 
 std::FILE* open_list_to_read(const check_options& options, char* const argv[]) {
-  return open_path_to_read(list_path(options, argv));
+  return open_path_to_read(list_path(options, argv), dos_devices::as_devices);
 }
 
 // Symbolic links are rare on Windows: an Ogg file behind one is known by

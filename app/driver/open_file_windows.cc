@@ -93,14 +93,16 @@ int errno_of(DWORD error) {
 
 // Opens an existing file as a stream, with `access` and `sharing` for
 // CreateFileW and the matching descriptor flags and stream mode.
-std::FILE* open_existing(const std::wstring& name, DWORD access, DWORD sharing, int flags, const char* mode) {
+std::FILE* open_existing(const std::wstring& name, DWORD access, DWORD sharing, int flags, const char* mode,
+                         dos_devices devices = dos_devices::as_files) {
   if (name.empty()) {
     errno = ENOENT;
     return nullptr;
   }
-  // In the long form, a name past MAX_PATH characters opens too.
-  const HANDLE handle =
-      CreateFileW(long_path(name).c_str(), access, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // In the long form, a name past MAX_PATH characters opens too, and
+  // "nul.ogg" opens the file, not the device.
+  const HANDLE handle = CreateFileW(long_path(name, devices).c_str(), access, sharing, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     errno = errno_of(GetLastError());
     return nullptr;
@@ -126,8 +128,9 @@ std::FILE* open_sharing_reads(const std::wstring& name) {
 
 // For reading alone, sharing it for everything: others may read, write,
 // rename and delete it meanwhile.
-std::FILE* open_sharing_all(const std::wstring& name) {
-  return open_existing(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, _O_RDONLY, "rb");
+std::FILE* open_sharing_all(const std::wstring& name, dos_devices devices = dos_devices::as_files) {
+  return open_existing(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, _O_RDONLY, "rb",
+                       devices);
 }
 
 }  // namespace
@@ -142,4 +145,4 @@ std::FILE* open_file(const command_argument& argument) { return open_sharing_rea
 
 std::FILE* open_file_to_read(const command_argument& argument) { return open_sharing_all(argument_path(argument)); }
 
-std::FILE* open_path_to_read(const std::wstring& path) { return open_sharing_all(path); }
+std::FILE* open_path_to_read(const std::wstring& path, dos_devices devices) { return open_sharing_all(path, devices); }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "command_argument.h"
+#include "long_path_windows.h"
 
 // What Windows alone offers of names and opening files (open_file_windows.cc),
 // for the folder walk and the list to mend.
@@ -14,8 +15,10 @@
 // code page when the two cannot be matched.
 std::wstring argument_path(const command_argument& argument);
 
-// open_file_to_read for a wide name.
-std::FILE* open_path_to_read(const std::wstring& path);
+// open_file_to_read for a wide name; a name that Windows takes for a device
+// ("nul.ogg") opens the file of that name, unless `devices` says as_devices
+// (long_path_windows.h).
+std::FILE* open_path_to_read(const std::wstring& path, dos_devices devices = dos_devices::as_files);
 
 // Text between the wide form of Windows names and the ANSI code page (as
 // argv and the messages have them) or UTF-8.

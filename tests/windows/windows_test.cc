@@ -164,12 +164,39 @@ TEST_F(windows, names_take_the_long_form) {
       {L"\\\\?\\C:\\Music\\..\\a.ogg", L"\\\\?\\C:\\Music\\..\\a.ogg"},
       {L"\\\\.\\C:\\Music\\a.ogg", L"\\\\.\\C:\\Music\\a.ogg"},
       {L"\\??\\C:\\Music\\a.ogg", L"\\??\\C:\\Music\\a.ogg"},
-      {L"NUL", L"NUL"},
+      // A last part that Windows takes for a device is the file in its folder.
+      {L"NUL", L"\\\\?\\" + wide(dir) + L"\\NUL"},
+      {L"C:\\Music\\aux.ogg", L"\\\\?\\C:\\Music\\aux.ogg"},
+      {L"C:/Music/Old/../Con .tar.ogg. ", L"\\\\?\\C:\\Music\\Con .tar.ogg"},
+      {L"com1.ogg", L"\\\\?\\" + wide(dir) + L"\\com1.ogg"},
+      {L"..\\lpt9.ogg", L"\\\\?\\" + wide(dir.substr(0, dir.rfind('\\'))) + L"\\lpt9.ogg"},
+      {L"C:conout$", L"\\\\?\\" + wide(dir) + L"\\conout$"},
+      {L"\\\\server\\share\\nul.ogg", L"\\\\?\\UNC\\server\\share\\nul.ogg"},
   };
   for (const name_case& c : cases) {
     const std::wstring got = long_path(c.name);
     EXPECT_TRUE(got == c.expected) << "long form of " + std::string(c.name.begin(), c.name.end()) + " is " +
                                           std::string(got.begin(), got.end());
+  }
+  // The list may be the null device.
+  EXPECT_TRUE(long_path(L"NUL", dos_devices::as_devices) == L"NUL") << "NUL as a device stays NUL";
+}
+
+// The last parts that Windows takes for a device, as it reads them: the
+// name before a dot, a colon, trailing dots and spaces, in any case.
+TEST(dos_device_names, are_told_as_windows_reads_them) {
+  const struct {
+    std::wstring part;
+    bool device;
+  } cases[] = {
+      {L"nul", true},         {L"NUL.ogg", true},        {L"Aux .ogg", true},      {L"com1.tar.ogg", true},
+      {L"prn. ", true},       {L"lpt0", true},           {L"COM\u00B9.ogg", true}, {L"CONIN$", true},
+      {L"conout$.ogg", true}, {L"con:stream", true},     {L"nula.ogg", false},     {L"anul.ogg", false},
+      {L"com10.ogg", false},  {L"com.ogg", false},       {L"lpt", false},          {L"conin.ogg", false},
+      {L"", false},           {L"auxiliary.ogg", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(is_dos_device_name(c.part) == c.device) << std::string(c.part.begin(), c.part.end());
   }
 }
 
@@ -452,6 +479,87 @@ TEST_F(windows, the_checker_reads_a_file_held_for_writing) {
   EXPECT_TRUE(read_file(dir + "\\held.ogg") == good + wrong) << "the report went into the named file";
   DeleteFileA((dir + "\\held.ogg").c_str());
   DeleteFileA(out_path.c_str());
+}
+
+// Makes `name` in `folder` with `bytes`, by the long form: a name that
+// Windows would take for a device is made as a file. False when it is not.
+bool make_file(const std::string& folder, const std::string& name, const std::string& bytes) {
+  const HANDLE handle = CreateFileW((L"\\\\?\\" + wide(folder + "\\" + name)).c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const handle_ptr file(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+  DWORD written = 0;
+  return file && WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != 0 &&
+         written == bytes.size();
+}
+
+std::string read_long(const std::string& path) {
+  std::string bytes;
+  const HANDLE handle = CreateFileW((L"\\\\?\\" + wide(path)).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const handle_ptr file(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+  char chunk[4096];
+  DWORD n = 0;
+  while (file && ReadFile(file.get(), chunk, sizeof chunk, &n, nullptr) != 0 && n > 0) bytes.append(chunk, n);
+  return bytes;
+}
+
+// Files whose names Windows would take for devices (copied from Linux or a
+// NAS): named on the command line or found in a folder, each opens as the
+// file it is, for brendlum and brendlum-check, and brendlum mends it.
+TEST_F(windows, files_named_as_devices_open_as_files) {
+  ASSERT_TRUE(exists(brendlum_exe) && exists(check_exe)) << "no brendlum.exe or brendlum-check.exe";
+  const std::string good = make_page({100, 3}, 1, 0, 1);
+  const std::string right = last_of_stream(make_page({255, 40}, 1, 1, 2));
+  const std::string wrong = spoil_checksum(right, 3);
+  const std::string music = dir + "\\music";
+  CreateDirectoryA(music.c_str(), nullptr);
+  const std::string names[] = {"Con .ogg", "aux.ogg", "com1.ogg", "nul.ogg"};  // in the walk's order
+  for (const std::string& name : names) ASSERT_TRUE(make_file(music, name, good + wrong)) << "cannot make " << name;
+
+  for (const std::string& name : names) {
+    for (const std::string& path : {"music\\" + name, music + "\\" + name}) {
+      const file_ptr mended(open_named(path));
+      const file_ptr checked(open_file_to_read({1, path.c_str()}));
+      std::string bytes(good.size() + wrong.size() + 1, '\0');
+      EXPECT_TRUE(checked && std::fread(bytes.data(), 1, bytes.size(), checked.get()) == good.size() + wrong.size() &&
+                  bytes.starts_with(good + wrong))
+          << path << " does not open as the file to check";
+      EXPECT_TRUE(mended != nullptr) << path << " does not open as the file to mend";
+    }
+  }
+
+  // brendlum-check.exe on the folder checks each of them.
+  const std::string out_path = dir + "\\out.txt";
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  const auto run_to_file = [&](const std::string& exe, const std::string& args) {
+    const HANDLE out_handle = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    const handle_ptr out(out_handle == INVALID_HANDLE_VALUE ? nullptr : out_handle);
+    return run_brendlum(exe, dir, args, nullptr, out.get(), out.get());
+  };
+  long code = run_to_file(check_exe, "music");
+  EXPECT_TRUE(code == 1) << "brendlum-check.exe exited with " + std::to_string(code);
+  std::string expected;
+  for (const std::string& name : names) {
+    expected += examining("music\\" + name) + should_be(2, wrong, right) + closing("music\\" + name, 2, 1);
+  }
+  expected +=
+      "\nZusammen: 4 Dateien geprueft, 4 mit falschen Seiten, 0 nicht lesbar, 4 falsche Seiten insgesamt, davon 4 "
+      "sicher zu korrigieren\n";
+  std::string printed = read_file(out_path);
+  EXPECT_TRUE(printed == crlf(expected)) << "brendlum-check.exe printed:\n" + printed;
+
+  // brendlum.exe mends each, named relative to the current folder.
+  code = run_to_file(brendlum_exe, "\"music\\Con .ogg\" music\\aux.ogg music\\com1.ogg music\\nul.ogg");
+  EXPECT_TRUE(code == 0) << "brendlum.exe exited with " + std::to_string(code);
+  expected = banner;
+  for (const std::string& name : names)
+    expected += examining("music\\" + name) + ok(1, good) + corrected(2, wrong, right);
+  printed = read_file(out_path);
+  EXPECT_TRUE(printed == crlf(expected)) << "brendlum.exe printed:\n" + printed;
+  for (const std::string& name : names) {
+    EXPECT_TRUE(read_long(music + "\\" + name) == good + right) << name << " was not mended";
+  }
 }
 
 // `program` (brendlum.exe or brendlum-check.exe): `named` when given, or the
