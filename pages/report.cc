@@ -37,6 +37,27 @@ int failed_errno = 0;
 bool stderr_muted = false;
 bool in_utf8 = false;
 
+// Whether names to standard output and error are shown escaped, and in
+// which charset.
+struct name_showing {
+  bool escaped = false;
+  name_charset charset = name_charset::latin1;
+};
+name_showing stdout_names;
+name_showing stderr_names;
+
+name_showing* names_of(const std::FILE* out) {
+  if (out == stdout) return &stdout_names;
+  if (out == stderr) return &stderr_names;
+  return nullptr;
+}
+
+// Whether `name` (`size` bytes) goes to `out` escaped.
+bool to_escape(const std::FILE* out, const char* name, std::size_t size) {
+  const name_showing* const names = names_of(out);
+  return names != nullptr && names->escaped && has_control_character(name, size, names->charset);
+}
+
 int reason() { return errno != 0 ? errno : EIO; }
 
 // Standard output, unbuffered in the C library from its first use on.
@@ -120,7 +141,25 @@ void print_report(std::FILE* out, const char* text, std::size_t size) {
 
 void print_report(std::FILE* out, const char* text) { print_report(out, text, std::strlen(text)); }
 
-void print_name(std::FILE* out, const char* name) { write_bytes(out, name, std::strlen(name)); }
+void print_name(std::FILE* out, const char* name) {
+  const std::size_t size = std::strlen(name);
+  if (!to_escape(out, name, size)) {
+    write_bytes(out, name, size);
+    return;
+  }
+  const std::string shown = escaped_name(name, size, names_of(out)->charset);
+  write_bytes(out, shown.data(), shown.size());
+}
+
+void show_names_escaped(std::FILE* out, name_charset charset) {
+  name_showing* const names = names_of(out);
+  if (names != nullptr) *names = {true, charset};
+}
+
+std::string name_as_printed(std::FILE* out, const char* name) {
+  const std::size_t size = std::strlen(name);
+  return to_escape(out, name, size) ? escaped_name(name, size, names_of(out)->charset) : std::string(name, size);
+}
 
 void report_in_utf8() { in_utf8 = true; }
 

@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <initializer_list>
+#include <string>
 
 #include "message.h"
+#include "name_escape.h"
 
 // The report is what the program prints: its banner, a line for each file and
 // page. The repairs are the job and the report is a courtesy, so a report that
@@ -19,8 +21,20 @@
 void print_report(std::FILE* out, const char* text, std::size_t size);
 void print_report(std::FILE* out, const char* text);
 
-// Writes a name as the bytes it is, whatever report_in_utf8 says.
+// Writes a name as the bytes it is, whatever report_in_utf8 says; escaped
+// (name_escape.h) when it holds a control character and `out` shows names
+// escaped.
 void print_name(std::FILE* out, const char* name);
+
+// From then on print_name escapes a name with a control character of
+// `charset` that it writes to `out` (standard output or error): for a
+// terminal, which the program tells once at its start. To a file or a pipe
+// a name goes as the bytes it is; the test for a control character is made
+// only for a stream that shows names escaped.
+void show_names_escaped(std::FILE* out, name_charset charset);
+
+// `name` as print_name writes it to `out`, for a line that printf makes.
+std::string name_as_printed(std::FILE* out, const char* name);
 
 // Writes message `m` with `values` (message.h): its text and values as
 // print_report does, a name as print_name does.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -193,6 +194,115 @@ TEST_F(terminal, a_shared_console_or_a_report_elsewhere_does_not_wait) {
       EXPECT_NE(ran.screen.find(shown(corrected(2, wrong, right))), std::string::npos) << c.what << ": " << ran.screen;
     } else {
       EXPECT_EQ(ran.report, report) << c.what;
+    }
+  }
+}
+
+// A name that would take over the terminal: ESC [8m hides what follows, a
+// line break and a look-alike slash (U+2215) make a line that seems to be
+// another file's. On a terminal the name shows escaped, wherever it is said:
+// the report, and standard error, each told apart; to a pipe every byte
+// stays as it was. (Linux builds: Windows allows no such name.)
+TEST_F(terminal, names_with_control_characters_show_escaped_on_a_terminal) {
+  if (starts_windows_program(program_command())) GTEST_SKIP() << "Windows allows no control characters in names";
+  const std::string name = "a.ogg\x1B[8m\nmusic\xE2\x88\x95song.ogg";
+  const std::string path = "music/" + name;
+  const std::string escaped_utf8 = "music/a.ogg\\x1B[8m\\nmusic\xE2\x88\x95song.ogg";
+  const std::string escaped_latin1 = "music/a.ogg\\x1B[8m\\nmusic\xE2\\x88\\x95song.ogg";  // its C1 bytes too
+  const std::string list = "missing/l\x1B[8m.list";
+  const std::string list_shown = "missing/l\\x1B[8m.list";
+  const std::string right_last = last_of_stream(right);
+  const std::string wrong_last = spoil_checksum(right_last, 1);
+  const std::string cannot_write = "Kann Liste \"" + list + "\" nicht schreiben (No such file or directory)!\n";
+  const std::string cannot_write_shown =
+      "Kann Liste \"" + list_shown + "\" nicht schreiben (No such file or directory)!\n";
+  // Standard output and error: both on the terminal, or one of them to a pipe.
+  enum class streams { on_terminal, report_to_pipe, errors_to_pipe };
+  struct run_case {
+    std::string what;
+    bool checker;
+    std::vector<std::string> args;
+    const char* locale;
+    streams to;
+    bool in_pipe;  // `expected` is what the pipe gets, else what the terminal shows
+    std::string expected;
+  };
+  const std::string pages = ok(1, good) + corrected(2, wrong_last, right_last);
+  const std::string checked = should_be(2, wrong_last, right_last);
+  const run_case cases[] = {
+      {"brendlum",
+       false,
+       {path},
+       "C.UTF-8",
+       streams::on_terminal,
+       false,
+       "Untersuche Datei " + escaped_utf8 + " ...\n" + pages},
+      {"brendlum in the C locale",
+       false,
+       {path},
+       "C",
+       streams::on_terminal,
+       false,
+       "Untersuche Datei " + escaped_latin1 + " ...\n" + pages},
+      {"brendlum to a pipe", false, {path}, "C.UTF-8", streams::report_to_pipe, true, examining(path) + pages},
+      {"brendlum-check",
+       true,
+       {"music"},
+       "C.UTF-8",
+       streams::on_terminal,
+       false,
+       "Untersuche Datei " + escaped_utf8 + " ...\n" + checked + escaped_utf8 + ": 2 Seiten geprueft, 1 falsch\n"},
+      {"brendlum-check -q in the C locale",
+       true,
+       {"-q", "music"},
+       "C",
+       streams::on_terminal,
+       false,
+       escaped_latin1 + ": 1 von 2 Seiten falsch"},
+      {"brendlum-check to a pipe",
+       true,
+       {"music"},
+       "C.UTF-8",
+       streams::report_to_pipe,
+       true,
+       examining(path) + checked + closing(path, 2, 1)},
+      {"the list's name, the report to a pipe",
+       true,
+       {"--list=" + list, "music"},
+       "C.UTF-8",
+       streams::report_to_pipe,
+       false,
+       cannot_write_shown},
+      {"the list's name to a pipe",
+       true,
+       {"--list=" + list, "music"},
+       "C.UTF-8",
+       streams::errors_to_pipe,
+       true,
+       cannot_write},
+      {"an argument taken for an option",
+       true,
+       {"-" + name},
+       "C.UTF-8",
+       streams::on_terminal,
+       false,
+       "brendlum-check: unbekannte Option \"-" + escaped_utf8.substr(6) + "\"\n"},
+  };
+  mkdir((dir + "/music").c_str(), 0755);
+  for (const run_case& c : cases) {
+    write_file(dir + "/" + path, good + wrong_last);
+    launch how = c.checker ? brendlum_check(c.args, dir) : brendlum(c.args, dir);
+    how.locale = c.locale;
+    how.out = c.to == streams::report_to_pipe ? to::pipe : to::terminal;
+    how.err = c.to == streams::errors_to_pipe ? to::pipe : to::terminal;
+    const terminal_run ran = run_on_terminal(how);
+    std::string screen = ran.terminal;
+    screen.erase(std::remove(screen.begin(), screen.end(), '\r'), screen.end());  // the terminal's line breaks
+    EXPECT_EQ(screen.find("\x1B[8m"), std::string::npos) << c.what << ": the terminal got the name raw:\n" << screen;
+    const std::string& got = !c.in_pipe ? screen : c.to == streams::report_to_pipe ? ran.out : ran.err;
+    EXPECT_NE(got.find(c.expected), std::string::npos) << c.what << ": got\n" << got;
+    if (!c.checker) {
+      EXPECT_EQ(read_file(dir + "/" + path), good + right_last) << c.what << ": not mended";
     }
   }
 }

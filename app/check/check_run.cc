@@ -86,7 +86,8 @@ bool report_lost(check_state* state) {
 void tell_list_failure(check_state* state, int error) {
   state->list_failed = true;
   char line[1024];
-  std::snprintf(line, sizeof line, cannot_write_list_format, state->list.name, std::strerror(error));
+  std::snprintf(line, sizeof line, cannot_write_list_format, name_as_printed(stderr, state->list.name).c_str(),
+                std::strerror(error));
   tell_once(state, line);
 }
 
@@ -221,7 +222,8 @@ void check_folder(check_state* state, folder_walk* walk) {
 }
 
 int misused(const check_options& options, const char* format) {
-  std::fprintf(stderr, format, options.misused_argument);
+  // An argument, as a name is: it may be a file's name taken for an option.
+  std::fprintf(stderr, format, name_as_printed(stderr, options.misused_argument).c_str());
   std::fputs(short_usage_text, stderr);
   return cannot_read;
 }
@@ -268,7 +270,7 @@ bool open_list(check_state* state, const check_options& options, char* argv[]) {
                              : opening == list_opening::is_no_list ? list_is_no_list_format
                                                                    : list_is_ogg_file_format;
   char line[1024];
-  std::snprintf(line, sizeof line, format, options.list);
+  std::snprintf(line, sizeof line, format, name_as_printed(stderr, options.list).c_str());
   tell_once(state, line);
   return false;
 }

@@ -1,12 +1,30 @@
 // SPDX-License-Identifier: MIT
 #include "driver.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
 #include "driver_texts.h"
 #include "report.h"
 #include "surroundings.h"
+#include "user_charset.h"
+
+namespace {
+
+// Names go escaped to each of standard output and error that is a
+// terminal, told once here. The user's character set is asked only then.
+void show_names_safely() {
+  const bool output = isatty(fileno(stdout)) != 0;
+  const bool errors = isatty(fileno(stderr)) != 0;
+  if (!output && !errors) return;
+  const name_charset charset = names_charset();
+  if (output) show_names_escaped(stdout, charset);
+  if (errors) show_names_escaped(stderr, charset);
+}
+
+}  // namespace
 
 bool start_run(run_state* run) {
   if (!hold_standard_descriptors(&run->output_was_closed)) {
@@ -15,6 +33,7 @@ bool start_run(run_state* run) {
   }
   ignore_write_signals();
   ignore_stray_signals();
+  show_names_safely();
   return true;
 }
 

@@ -22,8 +22,9 @@ struct run_state {
 
 // Makes the surroundings safe before any file is opened: closed standard
 // descriptors are held on the null device (so that no named file can take
-// their place and the report), and the signals of a failed write, and stray
-// ones, are ignored. When the descriptors cannot be held it says why on
+// their place and the report), the signals of a failed write, and stray
+// ones, are ignored, and names go escaped (report.h) to standard output and
+// error where each is a terminal. When the descriptors cannot be held it says why on
 // standard error and returns false: the program opens no file then.
 bool start_run(run_state* run);
 

@@ -20,3 +20,11 @@ bool user_wants_utf8() {
   }
   return false;
 }
+
+name_charset names_charset() {
+  if (user_wants_utf8()) return name_charset::utf8;
+  // A charset of many bytes a character (EUC-JP, GB18030, Big5) has bytes
+  // from 0x80 to 0x9F in its characters; one of single bytes, as the C
+  // locale is taken to be too, has its C1 controls there.
+  return MB_CUR_MAX > 1 ? name_charset::code_page : name_charset::latin1;
+}
