@@ -483,10 +483,11 @@ TEST(check_folders, root_follows_no_link_that_another_user_may_have_made) {
 }
 
 // Few descriptors to hold (`ulimit -n`): a wide folder under a limit of 12,
-// and a tree 40 folders deep (each folder on the way down holds one) under a
-// limit that leaves one beyond those folders. Each run says exactly what a
-// run without the limit says, and lists the same files: no file or folder
-// is lost to descriptors that the walk's read-ahead took.
+// and a tree 40 folders deep under a limit that leaves one beyond those
+// folders, and under one that holds not half of them. Each run says exactly
+// what a run without the limit says, and lists the same files: no file or
+// folder is lost to descriptors that the walk's read-ahead took, nor to
+// the folders on the way down.
 TEST(check_folders, few_descriptors_lose_no_file) {
   if (!checker_is_built_here()) GTEST_SKIP() << "descriptor limits are the Linux program's";
   const std::string dir = make_temp_dir();
@@ -505,6 +506,7 @@ TEST(check_folders, few_descriptors_lose_no_file) {
       {"Wide", 12},
       // 3 standard descriptors, the list, 41 folders, and one more.
       {"Deep", 46},
+      {"Deep", 16},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.folder) + " within " + std::to_string(c.limit));

@@ -30,7 +30,12 @@
 //
 // The walk reads, sorts and walks one folder at a time: it holds the sorted
 // names of the folders on the way down to the current file, no more. On
-// Linux it opens the next few files of a folder ahead of their turn and asks
+// Linux it holds only the deepest few of those folders open, so that a tree
+// deeper than the descriptors the system grants is walked whole; one above
+// them is opened again when the walk comes back to it, beneath its parent
+// without following a link as before, and when it is not the folder that
+// was read (moved or replaced meanwhile), the rest of it is unreadable. It
+// opens the next few files of a folder ahead of their turn and asks
 // the system to read their first bytes meanwhile: from a disk whose cache
 // is cold, reads that wait side by side come in sooner than one after the
 // other. Where the descriptors run out (`ulimit -n`, a deep tree whose

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The folder walk on Linux: each folder opened beneath its parent without
 // following a link, its entries read with what kind of file each is, and
-// the next files of a folder opened ahead and asked of the system.
+// the next files of a folder opened ahead and asked of the system. Only the
+// deepest few folders on the way down stay open; one above them is opened
+// again when the walk comes back to it, beneath its parent as before, and
+// must be the folder it was.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,7 +27,10 @@ struct folder_closer {
 };
 
 struct folder_level {
-  std::unique_ptr<DIR, folder_closer> folder;  // the open folder
+  std::unique_ptr<DIR, folder_closer> folder;  // the open folder; null while closed to spare a descriptor
+  std::string name;                            // in its parent's folder; the named one's as given
+  dev_t device = 0;                            // which folder it is, to know it when it is opened again
+  ino_t inode = 0;
   // The files from entry `list.next` on, opened ahead and asked of the
   // system, up to the next folder; null where the open is left to the
   // file's turn.
@@ -102,12 +109,59 @@ entry_kind kind_of(int folder, const dirent& entry, std::size_t size, bool follo
   return entry_kind::file;
 }
 
+// How many folders on the way down stay open, the deepest: a tree deeper
+// than the descriptors the system grants is walked whole, and coming back
+// up opens a folder again only every so many levels.
+constexpr std::size_t folders_held = 8;
+
+// The descriptor of the open folder at `level`.
+int folder_fd(const folder_level& level) { return dirfd(level.folder.get()); }
+
+// Opens `level`'s folder beneath the one open as `parent`, and notes which
+// folder it is; false when it cannot be opened.
+bool open_level(folder_level* level, int parent) {
+  level->folder.reset(open_folder(parent, level->name.c_str()));
+  if (!level->folder) return false;
+  struct stat status {};
+  if (fstat(folder_fd(*level), &status) != 0) return false;
+  level->device = status.st_dev;
+  level->inode = status.st_ino;
+  return true;
+}
+
+// Opens the folders of the walk's levels again, from the deepest one still
+// open down to the last, each beneath its parent as when the walk entered
+// it; the deepest `folders_held` stay open. False, and errno, when one
+// cannot be opened or is another folder than the one the walk read (moved
+// or replaced meanwhile: ENOENT).
+bool reopen_levels(folder_walk_state* state) {
+  std::vector<folder_level>& levels = state->levels;
+  std::size_t from = levels.size();
+  while (from > 0 && !levels[from - 1].folder) --from;
+  const std::size_t keep_from = levels.size() > folders_held ? levels.size() - folders_held : 0;
+  for (std::size_t i = from; i < levels.size(); ++i) {
+    folder_level& level = levels[i];
+    const dev_t device = level.device;
+    const ino_t inode = level.inode;
+    if (!open_level(&level, i == 0 ? AT_FDCWD : folder_fd(levels[i - 1]))) return false;
+    if (level.device != device || level.inode != inode) {
+      level.folder.reset();
+      errno = ENOENT;
+      return false;
+    }
+    level.follows_links = follows_links_in(folder_fd(level));
+    if (i > 0 && i - 1 < keep_from) levels[i - 1].folder.reset();
+  }
+  return true;
+}
+
 // The folder `name` in `parent` read into a new level at the bottom of the
-// walk; false when it cannot be opened or read.
+// walk; false when it cannot be opened or read. The folder `folders_held`
+// levels above it is closed.
 bool enter_folder(folder_walk* walk, int parent, const char* name) {
   folder_level level;
-  level.folder.reset(open_folder(parent, name));
-  if (!level.folder) return false;
+  level.name = name;
+  if (!open_level(&level, parent)) return false;
   DIR* const folder = level.folder.get();
   const int fd = dirfd(folder);
   level.follows_links = follows_links_in(fd);
@@ -127,7 +181,9 @@ bool enter_folder(folder_walk* walk, int parent, const char* name) {
   if (errno != 0) return false;
   sort_entries(&level.list);
   level.shown_size = walk->shown.size();
-  walk->state->levels.push_back(std::move(level));
+  std::vector<folder_level>& levels = walk->state->levels;
+  levels.push_back(std::move(level));
+  if (levels.size() > folders_held) levels[levels.size() - 1 - folders_held].folder.reset();
   return true;
 }
 
@@ -208,9 +264,17 @@ folder_step next_in_folder(folder_walk* walk, file_ptr* file) {
       state.levels.pop_back();
       continue;
     }
+    if (!level.folder && !reopen_levels(&state)) {
+      // The rest of this folder is left out.
+      walk->shown.resize(level.shown_size);
+      const int error = errno;
+      state.levels.pop_back();
+      errno = error;
+      return folder_step::unreadable;
+    }
     const folder_entry entry = level.list.entries[level.list.next++];
     const char* const name = level.list.names.data() + entry.name_at;
-    const int fd = dirfd(level.folder.get());
+    const int fd = folder_fd(level);
     append_entry(&walk->shown, level.shown_size, name);
     if (entry.is_folder) {
       if (!enter_folder(walk, fd, name)) return folder_step::unreadable;
