@@ -81,7 +81,8 @@ struct file_guard {
 inline constexpr std::size_t most_held = std::size_t{512} * 1024;
 
 // Once for the program, before it opens a file: from then on a SIGBUS that
-// another process sends changes nothing (fault_catch.h).
+// another process sends changes nothing (fault_catch.h), and the signals
+// that end or stop the program have their handlers (held_signals.h).
 void guard_from_start();
 
 // As a walk that may write begins, before it reads: the guard is for `file`,

@@ -253,7 +253,12 @@ bool writer_beside(file_guard* guard) {
 
 }  // namespace
 
-void guard_from_start() { watch_for_faults(); }
+void guard_from_start() {
+  watch_for_faults();
+  // From the start: a signal that ends the program waits for the report
+  // of what it did (end_request.h), also before the first correction.
+  hold_signals_during_stores(nullptr);
+}
 
 void watch_file(file_guard* guard, std::FILE* file) {
   guard->file = file;

@@ -10,7 +10,11 @@
 // catchable signal that ends or stops the program by default gets a handler
 // that holds it back while a correction is under way; it takes effect right
 // after the correction, as it would have without the handler. Outside a
-// correction the handler acts at once, as the default action does.
+// correction the handler acts at once, as the default action does. Once
+// the program has said what it writes out before an end (end_request.h),
+// the first signal that ends it waits for that instead, also after a
+// correction; a second one takes effect right after the correction under
+// way, or at once.
 //
 // Held back are the signals that end the program (SIGINT, SIGTERM, SIGHUP,
 // SIGQUIT, SIGABRT, SIGSYS, SIGTRAP, SIGXCPU, the real-time ones, ...), those
@@ -26,7 +30,7 @@
 // between two stores can wait.
 
 // Puts the handlers in place; once for the program, before its first
-// correction. `before_stop` (may be null) runs in the stop handler right
+// correction (again to set `before_stop`). `before_stop` (may be null) runs in the stop handler right
 // before the program stops: it lets go of a lease.
 void hold_signals_during_stores(void (*before_stop)());
 

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <csignal>
 
+#include "end_request.h"
 #include "held_signals.h"
 
 namespace {
@@ -65,10 +66,20 @@ void on_signal(int signal, siginfo_t* info, void* /*context*/) {
     if (signal == SIGSYS) act_now(signal);
     return;
   }
+  if (is_stop(signal)) {
+    if (storing == 0) {
+      act_now(signal);
+    } else {
+      pending_stop = signal;
+    }
+    return;
+  }
+  // The first ending signal waits for the program to write out what it
+  // holds (end_request.h); one without that, or a second, ends it once no
+  // correction is under way.
+  if (ends_wait() && ask_to_end(signal)) return;
   if (storing == 0) {
     act_now(signal);
-  } else if (is_stop(signal)) {
-    pending_stop = signal;
   } else {
     pending_end = signal;
   }

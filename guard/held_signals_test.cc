@@ -10,6 +10,8 @@
 #include <csignal>
 #include <string>
 
+#include "end_request.h"
+
 namespace {
 
 // A child that holds signals around its "stores", and is sent `signal` in
@@ -105,6 +107,44 @@ TEST(held_signals, a_signal_waits_for_the_outermost_end) {
   EXPECT_EQ(read_what_is_there(ends[0]), "a");
   close(ends[0]);
   EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGTERM);
+}
+
+int written_out_to = -1;
+void write_out_w() {
+  if (write(written_out_to, "w", 1) != 1) _exit(3);
+}
+
+// Once the program writes out before an end (end_request.h), the first
+// ending signal, in the middle of the stores, lets the program go on after
+// them ("b") until it asks: then it writes out ("w") and ends by the signal.
+// A second one ends it right after the stores, as without that.
+TEST(held_signals, an_end_asked_for_waits_for_the_program_a_second_signal_does_not) {
+  for (const int signals : {1, 2}) {
+    SCOPED_TRACE(signals);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(ends[0]);
+      written_out_to = ends[1];
+      before_end(write_out_w);
+      hold_signals_during_stores(nullptr);
+      begin_stores();
+      for (int i = 0; i < signals; ++i) raise(SIGTERM);
+      // cppcheck-suppress unreachableCode ; held back, raise() returns
+      if (write(ends[1], "a", 1) != 1) _exit(3);
+      end_stores();
+      if (write(ends[1], "b", 1) != 1) _exit(3);
+      end_if_asked();
+      _exit(0);
+    }
+    close(ends[1]);
+    int raw = 0;
+    waitpid(child, &raw, 0);
+    EXPECT_EQ(read_what_is_there(ends[0]), signals == 1 ? "abw" : "a");
+    close(ends[0]);
+    EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGTERM);
+  }
 }
 
 // A real fault of the program's own is no request to end: it is not held

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "block_reader.h"
+#include "end_request.h"
 #include "file_guard.h"
 #include "page_view.h"
 #include "report.h"
@@ -33,7 +34,8 @@
 // The lines are gathered in a text buffer and printed before each read, so
 // that printing costs one call per block rather than one per page, and a
 // reader at a terminal still sees each block's lines as soon as they are
-// made.
+// made. There, with a line printed for every correction made, a signal
+// that ends the program takes effect (end_request.h).
 //
 // Before its first correction the walk takes the file (file_guard.h), so that
 // no other program changes it under the walk unseen. Whatever the walk holds
@@ -154,6 +156,9 @@ bool have(walk& w, std::size_t need) {
   block_reader& r = w.pages;
   while (in_hand(r) < need && !r.at_end) {
     print_lines(w);  // before a read that may wait
+    // Every correction made has its line printed: a signal that ends the
+    // program may take effect here.
+    end_if_asked();
     if (w.guard.kind != guard_kind::none) {
       const file_outcome kept = keep_file(&w.guard, held(w));
       if (kept != file_outcome::done) {

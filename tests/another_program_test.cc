@@ -154,8 +154,9 @@ struct another_program : with_next_file {
   }
 
   // The report when the walk of a.ogg stops at a page after corrections to
-  // the pages before it, at least `at_least` of them.
-  void expect_stopped(const std::string& out, int at_least = 1) const {
+  // the pages before it, at least `at_least` of them; next.ogg walked after
+  // it unless a signal ended the program.
+  void expect_stopped(const std::string& out, int at_least = 1, bool next_walked = true) const {
     const std::string head = banner + examining("a.ogg");
     ASSERT_EQ(out.substr(0, head.size()), head);
     std::size_t at = head.size();
@@ -164,7 +165,7 @@ struct another_program : with_next_file {
          ++page)
       at += line.size();
     EXPECT_GT(page, at_least) << "too few pages corrected before the other program acted";
-    EXPECT_EQ(out.substr(at), page_line(page, in_use) + next_walk());
+    EXPECT_EQ(out.substr(at), page_line(page, in_use) + (next_walked ? next_walk() : ""));
   }
 };
 
@@ -586,7 +587,8 @@ TEST_F(another_program, truncating_at_the_moment_of_a_correction_waits_for_it) {
 // the very moment between the walk's look at a page and the swap of its
 // checksum. The other program's bytes win, and the file is never longer than
 // it made it. A signal that ends the program and comes with that write
-// waits until the comparison after the swaps has undone them.
+// waits until the comparison after the swaps has undone them, and until
+// the report says so; next.ogg is not walked.
 TEST_F(another_program, without_a_lease_a_write_at_the_moment_of_a_correction_wins) {
   // Each page as the other program writes it: other bytes than the walk read
   // (here the serial number), but the same stale checksum.
@@ -625,11 +627,10 @@ TEST_F(another_program, without_a_lease_a_write_at_the_moment_of_a_correction_wi
     EXPECT_EQ(run(how).status, c.signal == 0 ? 0 : 128 + c.signal);
     close(holder);
     EXPECT_TRUE(read_file(dir + "/a.ogg") == c.after) << "a.ogg holds other bytes than the other program wrote";
+    expect_stopped(read_file(dir + "/out.txt"), 1, c.signal == 0);
     if (c.signal == 0) {
-      expect_stopped(read_file(dir + "/out.txt"));
       expect_next_mended();
     } else {
-      EXPECT_TRUE(whole_walk().starts_with(read_file(dir + "/out.txt"))) << "a line after the signal";
       EXPECT_EQ(read_file(dir + "/next.ogg"), good + wrong) << "next.ogg walked after the signal";
     }
   }

@@ -337,3 +337,64 @@ TEST_F(surroundings, a_signal_never_falls_between_the_two_steps_of_a_swap) {
 }
 
 }  // namespace
+
+// A signal that ends the program, at moments along a walk of many wrong
+// pages: in the middle of a correction (its swaps through a mapping, while
+// another program holds the file open) early, midway and late, and at the
+// walk's first read (with the lease), the report a file or a pipe. The
+// program ends by that signal, its report a line for every correction it
+// wrote and no more, each line whole, and next.ogg is not walked.
+TEST_F(surroundings, a_signal_ends_the_program_once_the_report_says_all_it_did) {
+  std::vector<std::string> rights;
+  std::vector<std::string> wrongs;
+  std::string whole_report = examining("a.ogg");
+  for (std::uint32_t i = 0; i < 12000; ++i) {
+    rights.push_back(make_page({static_cast<int>(i % 50)}, 3, i, i));
+    wrongs.push_back(spoil_checksum(rights.back(), static_cast<int>(i % 4)));
+    whole_report += corrected(static_cast<int>(i) + 1, wrongs.back(), rights.back());
+  }
+  const std::string found = joined(wrongs);
+  const struct {
+    int signal;
+    std::string moment;  // the preload's setting
+    bool held_open;      // by another program: corrections go through a mapping
+    bool to_pipe;
+  } cases[] = {
+      {SIGINT, "BRENDLUM_AT_SWAP=1:sig" + std::to_string(SIGINT) + ":a.ogg", true, false},
+      {SIGTERM, "BRENDLUM_AT_SWAP=70:sig" + std::to_string(SIGTERM) + ":a.ogg", true, true},
+      {SIGHUP, "BRENDLUM_AT_SWAP=100:sig" + std::to_string(SIGHUP) + ":a.ogg", true, false},
+      {SIGTERM, "BRENDLUM_SIGNAL_AT_READ=" + std::to_string(SIGTERM) + ":a.ogg", false, false},
+      {SIGINT, "BRENDLUM_SIGNAL_AT_READ=" + std::to_string(SIGINT) + ":a.ogg", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.moment + (c.held_open ? ", held open" : "") + (c.to_pipe ? ", to a pipe" : ", to a file"));
+    write_file(dir + "/a.ogg", found);
+    put_next();
+    const int holder = c.held_open ? open((dir + "/a.ogg").c_str(), O_RDONLY) : -1;
+    ASSERT_TRUE(!c.held_open || holder >= 0);
+    launch how = program({"a.ogg", "next.ogg"});
+    if (c.to_pipe) how.out = to::pipe;
+    how.environment = {preload, c.moment};
+    const finished end = run(how);
+    if (holder >= 0) close(holder);
+    EXPECT_EQ(end.status, 128 + c.signal);
+    const std::string report = c.to_pipe ? end.out : read_file(dir + "/out.txt");
+    const std::string after = read_file(dir + "/a.ogg");
+    ASSERT_EQ(after.size(), found.size());
+    std::size_t changed = 0;
+    for (std::size_t i = 0, at = 0; i < rights.size(); at += rights[i++].size()) {
+      const std::string page = after.substr(at, rights[i].size());
+      EXPECT_TRUE(page == wrongs[i] || page == rights[i]) << "page " << i + 1 << " is neither";
+      if (page == rights[i]) ++changed;
+    }
+    EXPECT_GT(changed, 0u);
+    EXPECT_LT(changed, rights.size()) << "the signal came too late to tell";
+    std::size_t lines = 0;
+    for (std::size_t at = report.find("corrected to"); at != std::string::npos; at = report.find("corrected to", at + 1))
+      ++lines;
+    EXPECT_EQ(lines, changed) << "corrections written and corrections reported";
+    EXPECT_TRUE(report.ends_with('\n')) << "the last line cut";
+    EXPECT_TRUE((banner + whole_report).starts_with(report));
+    EXPECT_EQ(read_file(dir + "/next.ogg"), good + wrong) << "next.ogg walked after the signal";
+  }
+}

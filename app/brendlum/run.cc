@@ -9,6 +9,7 @@
 
 #include "check_pages.h"
 #include "driver.h"
+#include "end_request.h"
 #include "open_file.h"
 #include "report.h"
 #include "texts.h"
@@ -66,6 +67,9 @@ void close_written(file_ptr file) {
   if (size > 0) print_report(stdout, line, std::min(static_cast<std::size_t>(size), sizeof line - 1));
 }
 
+// Before the program ends by a signal: the report of what it did.
+void write_out_report() { flush_report(stdout); }
+
 void mend_named(mend_run* state, int index, const char* name) {
   errno = 0;
   file_ptr file = open_named(state->run, {index, name}, open_file);
@@ -92,6 +96,7 @@ void mend_named(mend_run* state, int index, const char* name) {
 int run(int argc, char* argv[]) {
   mend_run state;
   if (!start_run(&state.run)) return 1;
+  before_end(write_out_report);
   ready_to_mend();
   keep_report_out_of_names(&state.run, argc, argv);
 
@@ -112,8 +117,10 @@ int run(int argc, char* argv[]) {
   for (int i = 1; i < argc; ++i) {
     mend_named(&state, i, argv[i]);
     check_report(&state);
+    end_if_asked();
   }
   flush_report(stdout);
   check_report(&state);
+  end_if_asked();
   return state.failed ? 1 : 0;
 }
