@@ -668,7 +668,8 @@ TEST(check_folders, the_progress_line_shows_on_a_terminal_alone) {
   EXPECT_EQ(ran.terminal.find("MB/s"), std::string::npos) << ran.terminal;
 
   // Ctrl-C as the walk reaches the 2501st file: the line blanked, the wrong
-  // files before it listed, and the run ended by SIGINT.
+  // files up to it listed (it is finished before the run ends), and the run
+  // ended by SIGINT.
   ran = check_on_terminal({"--list=wrong.list", "Music"}, dir, false, true, 1300, false,
                           {preload, "BRENDLUM_SIGNAL_AT_READ=" + std::to_string(SIGINT) + ":12500.ogg"});
   seen = progress_in(ran.terminal);
@@ -677,7 +678,7 @@ TEST(check_folders, the_progress_line_shows_on_a_terminal_alone) {
   EXPECT_TRUE(ran.terminal.ends_with(std::string("\r").append(seen.lines.back().size(), ' ').append("\r")))
       << "not blanked at the end";
   std::string listed;
-  for (int i = 10000; i < 12500; i += 500) listed += "Music/" + std::to_string(i) + ".ogg" + '\0';
+  for (int i = 10000; i <= 12500; i += 500) listed += "Music/" + std::to_string(i) + ".ogg" + '\0';
   EXPECT_EQ(read_file(dir + "/wrong.list"), listed);
 }
 
@@ -710,44 +711,60 @@ struct list_pipe {
   }
 };
 
-// Whether the child blocks `signal`, as it does while its handler runs.
-bool blocks(const running& child, int signal) {
-  std::ifstream status("/proc/" + std::to_string(child.pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("SigBlk:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
-  }
-  return false;
+// Whether the child waits to write into a pipe.
+bool waits_on_a_pipe(const running& child) {
+  std::ifstream wchan("/proc/" + std::to_string(child.pid) + "/wchan");
+  std::string where;
+  std::getline(wchan, where);
+  return where.find("pipe_write") != std::string::npos;
 }
 
-// A look that Ctrl-C, SIGTERM or SIGHUP stops, as the walk reaches 05.ogg:
-// the list, a file or a named pipe, holds exactly the wrong files walked
-// before, whole, and the program ends by that signal. What it said before
-// is part of its report, and nothing goes to standard error.
+// A look that Ctrl-C, SIGTERM or SIGHUP stops, as the walk reaches 02.ogg
+// or 05.ogg: the list, a file or a named pipe, holds exactly the wrong files
+// walked before, whole, and the program ends by that signal. Its report, a
+// file or a pipe, holds the lines of every file walked before, each whole
+// (so of every file in the list), and no line of a file after; nothing goes
+// to standard error.
 TEST(check_folders, a_look_stopped_by_a_signal_lists_the_wrong_files_walked_before_it) {
   if (!checker_is_built_here()) GTEST_SKIP() << "signals and the preload are the Linux program's";
   const std::string dir = make_temp_dir();
-  std::string report;
+  std::vector<std::string> reports;  // of each file
   for (std::uint32_t i = 1; i <= 6; ++i) {
     const std::string bytes = i == 2 || i == 5 ? right_page(i) : right_page(i) + wrong_page(i);
     const std::string name = "Music/0" + std::to_string(i) + ".ogg";
     put(dir + "/" + name, bytes);
     std::size_t wrong = 0;
-    report += looked(name, bytes, &wrong);
+    reports.push_back(looked(name, bytes, &wrong));
   }
-  const std::string walked = std::string("Music/01.ogg") + '\0' + "Music/03.ogg" + '\0' + "Music/04.ogg" + '\0';
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    for (const bool to_pipe : {false, true}) {
-      SCOPED_TRACE(std::to_string(signal) + (to_pipe ? ", a pipe" : ", a file"));
-      write_file(dir + "/wrong.list", std::string("earlier.ogg") + '\0');
-      const list_pipe pipe(dir);
-      launch how = brendlum_check({"--list=" + (to_pipe ? pipe.name : std::string("wrong.list")), "Music"}, dir);
-      how.err = to::pipe;
-      how.environment = {preload, "BRENDLUM_SIGNAL_AT_READ=" + std::to_string(signal) + ":05.ogg"};
-      const finished end = run(how);
-      EXPECT_EQ(end.status, 128 + signal);
-      EXPECT_TRUE(report.starts_with(end.out)) << end.out;
-      EXPECT_EQ(end.err, "");
-      EXPECT_EQ(to_pipe ? pipe.read_all() : read_file(dir + "/wrong.list"), walked);
+  const std::string report = reports[0] + reports[1] + reports[2] + reports[3] + reports[4] + reports[5];
+  const struct {
+    const char* at;             // the file the signal comes with
+    std::string walked_before;  // the report of the files before it
+    std::string listed;         // the wrong ones among them
+  } moments[] = {
+      {"02.ogg", reports[0], std::string("Music/01.ogg") + '\0'},
+      {"05.ogg", reports[0] + reports[1] + reports[2] + reports[3],
+       std::string("Music/01.ogg") + '\0' + "Music/03.ogg" + '\0' + "Music/04.ogg" + '\0'},
+  };
+  for (const auto& moment : moments) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      for (const bool to_pipe : {false, true}) {
+        SCOPED_TRACE(std::string(moment.at) + ", " + std::to_string(signal) + (to_pipe ? ", pipes" : ", files"));
+        write_file(dir + "/wrong.list", std::string("earlier.ogg") + '\0');
+        const list_pipe pipe(dir);
+        launch how = brendlum_check({"--list=" + (to_pipe ? pipe.name : std::string("wrong.list")), "Music"}, dir);
+        how.err = to::pipe;
+        if (!to_pipe) how.out = to::file("report.txt");
+        how.environment = {preload, "BRENDLUM_SIGNAL_AT_READ=" + std::to_string(signal) + ":" + moment.at};
+        const finished end = run(how);
+        EXPECT_EQ(end.status, 128 + signal);
+        const std::string said = to_pipe ? end.out : read_file(dir + "/report.txt");
+        EXPECT_TRUE(said.starts_with(moment.walked_before)) << said;
+        EXPECT_TRUE(report.starts_with(said)) << said;
+        EXPECT_TRUE(said.ends_with('\n')) << "a line cut";
+        EXPECT_EQ(end.err, "");
+        EXPECT_EQ(to_pipe ? pipe.read_all() : read_file(dir + "/wrong.list"), moment.listed);
+      }
     }
   }
 }
@@ -755,7 +772,8 @@ TEST(check_folders, a_look_stopped_by_a_signal_lists_the_wrong_files_walked_befo
 // The list into a pipe whose reader has stopped reading, and a signal as
 // the walk reaches the ninth of twelve wrong files, each named with 999
 // bytes: four names fill the pipe (4000 of its 4096 bytes) and the next
-// four wait. SIGTERM: the program writes them once the reader reads on, and
+// four wait, to go out as the ninth is listed. SIGTERM: the program writes
+// them once the reader reads on, and the ninth, which it finished, and
 // ends. SIGKILL while it waits: the reader gets the first four, each whole,
 // never part of the fifth (a pipe hands a write of at most PIPE_BUF bytes
 // on whole or not at all).
@@ -767,13 +785,13 @@ TEST(check_folders, a_list_into_a_pipe_is_whole_names_whatever_comes) {
   std::filesystem::create_directories(dir + "/" + folders);
   std::vector<std::string> names;
   std::string first_four;
-  std::string first_eight;
+  std::string first_nine;
   for (int i = 1; i <= 12; ++i) {
     names.push_back(folders + (i < 10 ? "0" : "") + std::to_string(i) + std::string(29, 'x') + ".ogg");
     ASSERT_EQ(names.back().size(), 999u);
     write_file(dir + "/" + names.back(), wrong_page(static_cast<std::uint32_t>(i)));
     if (i <= 4) first_four += names.back() + '\0';
-    if (i <= 8) first_eight += names.back() + '\0';
+    if (i <= 9) first_nine += names.back() + '\0';
   }
   for (const bool killed : {false, true}) {
     SCOPED_TRACE(killed ? "SIGKILL" : "SIGTERM");
@@ -786,8 +804,8 @@ TEST(check_folders, a_list_into_a_pipe_is_whole_names_whatever_comes) {
                        "BRENDLUM_SIGNAL_AT_READ=" + std::to_string(SIGTERM) + ":09" + std::string(29, 'x') + ".ogg"};
     running child = start(how);
     ASSERT_GT(child.pid, 0);
-    // The handler runs (SIGTERM blocked meanwhile) and waits on the reader.
-    for (int tries = 0; tries < 10000 && (pipe.queued() != 4000 || !blocks(child, SIGTERM)); ++tries) usleep(1000);
+    // It waits on the reader.
+    for (int tries = 0; tries < 10000 && (pipe.queued() != 4000 || !waits_on_a_pipe(child)); ++tries) usleep(1000);
     ASSERT_EQ(pipe.queued(), 4000u);
     finished end;
     std::string list;
@@ -807,7 +825,7 @@ TEST(check_folders, a_list_into_a_pipe_is_whole_names_whatever_comes) {
     }
     EXPECT_EQ(end.status, 128 + (killed ? SIGKILL : SIGTERM));
     EXPECT_EQ(end.err, "");
-    EXPECT_TRUE(list == (killed ? first_four : first_eight)) << list.size() << " bytes";
+    EXPECT_TRUE(list == (killed ? first_four : first_nine)) << list.size() << " bytes";
   }
 }
 

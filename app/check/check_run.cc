@@ -17,6 +17,7 @@
 #include "check_texts.h"
 #include "driver.h"
 #include "driver_texts.h"
+#include "end_request.h"
 #include "folder_walk.h"
 #include "mend_list.h"
 #include "open_file.h"
@@ -195,6 +196,7 @@ void check_named_file(check_state* state, const command_argument& argument) {
 
 void check_folder(check_state* state, folder_walk* walk) {
   for (notice_lost_report(state); !stopped(*state); notice_lost_report(state)) {
+    end_if_asked();
     file_ptr file;
     switch (next_in_folder(walk, &file)) {
       case folder_step::done:
@@ -326,6 +328,7 @@ int check_all(check_state* state, int argc, char* argv[]) {
   state->progress.started_ms = now_ms();
   folder_walk walk;
   for (const int index : options.names) {
+    end_if_asked();
     notice_lost_report(state);
     if (stopped(*state)) break;
     if (begin_folder_walk(&walk, {index, argv[index]})) {
@@ -334,7 +337,9 @@ int check_all(check_state* state, int argc, char* argv[]) {
       check_named_file(state, {index, argv[index]});
     }
   }
-  return end_checks(state);
+  const int status = end_checks(state);
+  end_if_asked();
+  return status;
 }
 
 }  // namespace

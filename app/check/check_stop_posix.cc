@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// brendlum-check ended by a signal, on Linux: a handler that writes the list
-// and clears the progress line, then lets the signal end the program.
+// brendlum-check ended by a signal, on Linux: a handler that asks for the end
+// (end_request.h), which the run's own flow then writes out for; a second
+// signal is acted on in the handler, which writes the list and clears the
+// progress line, then lets the signal end the program.
 #include <unistd.h>
 
 #include <atomic>
@@ -8,8 +10,10 @@
 #include <csignal>
 
 #include "check_stop.h"
+#include "end_request.h"
 #include "mend_list.h"
 #include "progress.h"
+#include "report.h"
 
 namespace {
 
@@ -78,6 +82,17 @@ void stop_by(int signal) {
   raise(signal);
 }
 
+// The end the first signal asked for, in the run's own flow: the progress
+// line cleared, the report written out, and only then the list, so that
+// every name in it has its lines in the report.
+void write_out_before_end() {
+  progress_state* const progress = watched_progress;
+  const progress_terminal* const terminal = watched_terminal;
+  if (progress != nullptr && terminal != nullptr) clear_progress_line(progress, *terminal);
+  flush_report(stdout);
+  if (mend_list* const list = watched_list; list != nullptr && list->file) close_mend_list(list);
+}
+
 void on_signal(int signal, siginfo_t* info, void* /*context*/) {
   if (is_own_fault(signal, info)) {
     // A fault returns to the instruction, which faults again; anything else
@@ -86,6 +101,7 @@ void on_signal(int signal, siginfo_t* info, void* /*context*/) {
     if (info->si_code <= 0 || signal == SIGSYS) raise(signal);
     return;
   }
+  if (ends_wait() && ask_to_end(signal)) return;
   if (holding != 0) {
     pending = signal;
     return;
@@ -113,6 +129,7 @@ void stop_cleanly_on_signals(mend_list* list, progress_state* progress, const pr
   watched_progress = progress;
   watched_terminal = terminal;
   std::atomic_signal_fence(std::memory_order_seq_cst);
+  before_end(write_out_before_end);
   for (const int signal : ending_signals) install(signal);
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) install(signal);
 }

@@ -1,9 +1,37 @@
 // SPDX-License-Identifier: MIT
-// brendlum-check ended by a signal, on Windows: Ctrl-C ends the program as it
-// always does (check_stop.h).
-#include "check_stop.h"
+// brendlum-check ended by Ctrl-C, Ctrl-Break or the console closed, on
+// Windows (check_stop.h): the run's own flow writes out before the end
+// (end_request.h).
+#include <cstdio>
 
-void stop_cleanly_on_signals(mend_list* /*list*/, progress_state* /*progress*/, const progress_terminal* /*terminal*/) {
+#include "check_stop.h"
+#include "end_request.h"
+#include "mend_list.h"
+#include "progress.h"
+#include "report.h"
+
+namespace {
+
+mend_list* watched_list = nullptr;
+progress_state* watched_progress = nullptr;
+const progress_terminal* watched_terminal = nullptr;
+
+// The report first, then the list: every name in it has its lines in the
+// report.
+void write_out_before_end() {
+  if (watched_progress != nullptr && watched_terminal != nullptr)
+    clear_progress_line(watched_progress, *watched_terminal);
+  flush_report(stdout);
+  if (watched_list != nullptr && watched_list->file) close_mend_list(watched_list);
+}
+
+}  // namespace
+
+void stop_cleanly_on_signals(mend_list* list, progress_state* progress, const progress_terminal* terminal) {
+  watched_list = list;
+  watched_progress = progress;
+  watched_terminal = terminal;
+  before_end(write_out_before_end);
 }
 
 stop_held::stop_held() = default;
