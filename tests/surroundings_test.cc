@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -336,7 +337,45 @@ TEST_F(surroundings, a_signal_never_falls_between_the_two_steps_of_a_swap) {
   }
 }
 
-}  // namespace
+// 12,000 wrong pages, for a walk long enough to be ended by a signal at
+// moments along it.
+struct many_wrong_pages {
+  std::vector<std::string> rights;
+  std::vector<std::string> wrongs;
+  std::string found;
+  std::string whole_report;  // of brendlum, from its banner
+
+  many_wrong_pages() : whole_report(banner + examining("a.ogg")) {
+    for (std::uint32_t i = 0; i < 12000; ++i) {
+      rights.push_back(make_page({static_cast<int>(i % 50)}, 3, i, i));
+      wrongs.push_back(spoil_checksum(rights.back(), static_cast<int>(i % 4)));
+      found += wrongs.back();
+      whole_report += corrected(static_cast<int>(i) + 1, wrongs.back(), rights.back());
+    }
+  }
+  // How many pages the file `after` holds corrected; every page is either.
+  std::size_t corrected_in(const std::string& after) const {
+    EXPECT_EQ(after.size(), found.size());
+    std::size_t changed = 0;
+    for (std::size_t i = 0, at = 0; i < rights.size() && at < after.size(); at += rights[i++].size()) {
+      const std::string page = after.substr(at, rights[i].size());
+      EXPECT_TRUE(page == wrongs[i] || page == rights[i]) << "page " << i + 1 << " is neither";
+      if (page == rights[i]) ++changed;
+    }
+    return changed;
+  }
+  // Expects `report` to be whole lines of the whole walk's, a line for each
+  // of the `changed` corrections.
+  void expect_says_all(const std::string& report, std::size_t changed) const {
+    std::size_t lines = 0;
+    for (std::size_t at = report.find("corrected to"); at != std::string::npos;
+         at = report.find("corrected to", at + 1))
+      ++lines;
+    EXPECT_EQ(lines, changed) << "corrections reported and corrections written";
+    EXPECT_TRUE(report.ends_with('\n')) << "the last line cut";
+    EXPECT_TRUE(whole_report.starts_with(report));
+  }
+};
 
 // A signal that ends the program, at moments along a walk of many wrong
 // pages: in the middle of a correction (its swaps through a mapping, while
@@ -345,15 +384,7 @@ TEST_F(surroundings, a_signal_never_falls_between_the_two_steps_of_a_swap) {
 // program ends by that signal, its report a line for every correction it
 // wrote and no more, each line whole, and next.ogg is not walked.
 TEST_F(surroundings, a_signal_ends_the_program_once_the_report_says_all_it_did) {
-  std::vector<std::string> rights;
-  std::vector<std::string> wrongs;
-  std::string whole_report = examining("a.ogg");
-  for (std::uint32_t i = 0; i < 12000; ++i) {
-    rights.push_back(make_page({static_cast<int>(i % 50)}, 3, i, i));
-    wrongs.push_back(spoil_checksum(rights.back(), static_cast<int>(i % 4)));
-    whole_report += corrected(static_cast<int>(i) + 1, wrongs.back(), rights.back());
-  }
-  const std::string found = joined(wrongs);
+  const many_wrong_pages a;
   const struct {
     int signal;
     std::string moment;  // the preload's setting
@@ -368,7 +399,7 @@ TEST_F(surroundings, a_signal_ends_the_program_once_the_report_says_all_it_did) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.moment + (c.held_open ? ", held open" : "") + (c.to_pipe ? ", to a pipe" : ", to a file"));
-    write_file(dir + "/a.ogg", found);
+    write_file(dir + "/a.ogg", a.found);
     put_next();
     const int holder = c.held_open ? open((dir + "/a.ogg").c_str(), O_RDONLY) : -1;
     ASSERT_TRUE(!c.held_open || holder >= 0);
@@ -378,23 +409,57 @@ TEST_F(surroundings, a_signal_ends_the_program_once_the_report_says_all_it_did) 
     const finished end = run(how);
     if (holder >= 0) close(holder);
     EXPECT_EQ(end.status, 128 + c.signal);
-    const std::string report = c.to_pipe ? end.out : read_file(dir + "/out.txt");
-    const std::string after = read_file(dir + "/a.ogg");
-    ASSERT_EQ(after.size(), found.size());
-    std::size_t changed = 0;
-    for (std::size_t i = 0, at = 0; i < rights.size(); at += rights[i++].size()) {
-      const std::string page = after.substr(at, rights[i].size());
-      EXPECT_TRUE(page == wrongs[i] || page == rights[i]) << "page " << i + 1 << " is neither";
-      if (page == rights[i]) ++changed;
-    }
+    const std::size_t changed = a.corrected_in(read_file(dir + "/a.ogg"));
     EXPECT_GT(changed, 0u);
-    EXPECT_LT(changed, rights.size()) << "the signal came too late to tell";
-    std::size_t lines = 0;
-    for (std::size_t at = report.find("corrected to"); at != std::string::npos; at = report.find("corrected to", at + 1))
-      ++lines;
-    EXPECT_EQ(lines, changed) << "corrections written and corrections reported";
-    EXPECT_TRUE(report.ends_with('\n')) << "the last line cut";
-    EXPECT_TRUE((banner + whole_report).starts_with(report));
+    EXPECT_LT(changed, a.rights.size()) << "the signal came too late to tell";
+    a.expect_says_all(c.to_pipe ? end.out : read_file(dir + "/out.txt"), changed);
     EXPECT_EQ(read_file(dir + "/next.ogg"), good + wrong) << "next.ogg walked after the signal";
   }
 }
+
+// Whether the child waits to write into a pipe.
+bool waits_on_a_pipe(const running& child) {
+  std::ifstream wchan("/proc/" + std::to_string(child.pid) + "/wchan");
+  std::string where;
+  std::getline(wchan, where);
+  return where.find("pipe_write") != std::string::npos;
+}
+
+// Whether the child has `signal` pending, sent but not yet taken.
+bool pending(const running& child, int signal) {
+  std::ifstream status("/proc/" + std::to_string(child.pid) + "/status");
+  unsigned long long bits = 0;
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
+      bits |= std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
+  }
+  return (bits >> (signal - 1) & 1) != 0;
+}
+
+// SIGTERM while the report waits on a reader that has stopped reading: the
+// program waits on, and once the reader reads on it writes out a line for
+// every correction and ends by the signal. A second SIGTERM while it waits
+// ends it at once.
+TEST_F(surroundings, a_report_that_waits_on_its_reader_holds_the_end_until_a_second_signal) {
+  const many_wrong_pages a;
+  for (const bool second : {false, true}) {
+    SCOPED_TRACE(second ? "a second signal" : "the reader reads on");
+    write_file(dir + "/a.ogg", a.found);
+    launch how = program({"a.ogg"});
+    how.out = to::pipe;
+    running child = start(how);
+    ASSERT_GT(child.pid, 0);
+    for (int tries = 0; tries < 10000 && !waits_on_a_pipe(child); ++tries) usleep(1000);
+    ASSERT_TRUE(waits_on_a_pipe(child));
+    kill(child.pid, SIGTERM);
+    for (int tries = 0; tries < 10000 && pending(child, SIGTERM); ++tries) usleep(1000);
+    usleep(20000);
+    EXPECT_FALSE(has_ended(child)) << "ended while its report waits";
+    if (second) kill(child.pid, SIGTERM);
+    const finished end = finish(child);
+    EXPECT_EQ(end.status, 128 + SIGTERM);
+    if (!second) a.expect_says_all(end.out, a.corrected_in(read_file(dir + "/a.ogg")));
+  }
+}
+
+}  // namespace
