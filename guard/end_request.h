@@ -32,3 +32,9 @@ void before_end(void (*write_out)());
 // When an end has been asked for: writes out (before_end), then ends the
 // program by the signal asked for. Only from the program's own flow.
 void end_if_asked();
+
+// Once all is written out, at the end of the run: an end asked for so far
+// is acted on (end_if_asked), and from then on a signal ends the program at
+// once, as before before_end (so Ctrl-C ends the wait for a key on
+// Windows, and a closed console does not wait).
+void end_at_once();

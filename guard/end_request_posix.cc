@@ -45,3 +45,8 @@ void end_if_asked() {
   // Only should the signal not end it.
   std::_Exit(128 + signal);
 }
+
+void end_at_once() {
+  waiting = 0;
+  end_if_asked();
+}

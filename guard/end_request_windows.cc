@@ -44,9 +44,18 @@ void before_end(void (*write_out)()) {
   SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
-void end_if_asked() {
+// Not inlined: MinGW's GCC 12 stops with an internal error when it inlines
+// this into end_at_once() under -fstack-clash-protection.
+__attribute__((noinline)) void end_if_asked() {
   if (asked.load() == 0) return;
   if (write_out_first != nullptr) write_out_first();
   std::fflush(nullptr);
+  // As the system's own handler ends the program on Ctrl-C.
   ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+}
+
+void end_at_once() {
+  waiting.store(false);
+  SetConsoleCtrlHandler(on_console_event, FALSE);
+  end_if_asked();
 }

@@ -121,6 +121,6 @@ int run(int argc, char* argv[]) {
   }
   flush_report(stdout);
   check_report(&state);
-  end_if_asked();
+  end_at_once();
   return state.failed ? 1 : 0;
 }

@@ -338,7 +338,7 @@ int check_all(check_state* state, int argc, char* argv[]) {
     }
   }
   const int status = end_checks(state);
-  end_if_asked();
+  end_at_once();
   return status;
 }
 
