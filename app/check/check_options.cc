@@ -24,6 +24,41 @@ check_options misused(check_options options, misuse how, const char* argument) {
   return options;
 }
 
+// Short options run together, as getopt takes them: "-ql FILE", "-qlFILE",
+// "-hq". -l takes the rest of the word for FILE, else the next argument,
+// whatever it begins with. False for a letter that is no option.
+bool read_short_options(check_options* options, int argc, char* const argv[], int* i) {
+  const char* const argument = argv[*i];
+  for (const char* letter = argument + 1; *letter != '\0'; ++letter) {
+    switch (*letter) {
+      case 'q':
+        options->quiet = true;
+        break;
+      case 'h':
+        options->action = check_action::help;
+        return true;
+      case 'l':
+        if (letter[1] != '\0') {
+          options->list = letter + 1;
+          options->list_index = *i;
+          return true;
+        }
+        if (*i + 1 >= argc || argv[*i + 1][0] == '\0') {
+          options->action = check_action::misused;
+          options->how_misused = misuse::file_missing;
+          options->misused_argument = argument;
+          return true;
+        }
+        options->list = argv[++*i];
+        options->list_index = *i;
+        return true;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 check_options read_check_options(int argc, char* const argv[]) {
@@ -43,24 +78,24 @@ check_options read_check_options(int argc, char* const argv[]) {
       return ended(std::move(options), check_action::version);
     } else if (std::strcmp(argument, only_stale) == 0) {
       options.only_stale = true;
-    } else if (std::strcmp(argument, "--quiet") == 0 || std::strcmp(argument, "-q") == 0) {
+    } else if (std::strcmp(argument, "--quiet") == 0) {
       options.quiet = true;
+    } else if (std::strcmp(argument, "--json") == 0) {
+      options.json = true;
     } else if (std::strncmp(argument, list_long_with_value, list_long_size) == 0) {
       if (argument[list_long_size] == '\0') return misused(std::move(options), misuse::file_missing, argument);
       options.list = argument + list_long_size;
       options.list_index = i;
-    } else if (std::strcmp(argument, list_long) == 0 || std::strcmp(argument, "-l") == 0) {
+    } else if (std::strcmp(argument, list_long) == 0) {
       // FILE is the next argument, whatever it begins with.
       if (i + 1 >= argc || argv[i + 1][0] == '\0') return misused(std::move(options), misuse::file_missing, argument);
       ++i;
       options.list = argv[i];
       options.list_index = i;
-    } else if (argument[1] == 'l') {
-      options.list = argument + 2;
-      options.list_index = i;
-    } else {
+    } else if (argument[1] == '-' || !read_short_options(&options, argc, argv, &i)) {
       return misused(std::move(options), misuse::unknown, argument);
     }
+    if (options.action != check_action::check) return options;
   }
   if (options.only_stale && options.list == nullptr)
     return misused(std::move(options), misuse::list_missing, only_stale);

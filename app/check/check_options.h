@@ -12,7 +12,10 @@
 //   --only-stale   the list holds only files whose every wrong page is safe
 //                  to correct (with --list)
 //   -q, --quiet    a line only for each file with a finding, and the summary
-//   --help, --version
+//   --json         JSON Lines in place of the report's lines
+//   -h, --help, --version
+// Short options may run together as getopt takes them: "-ql FILE" is
+// "-q -l FILE", "-qlFILE" too.
 // A name that begins with "-" is reached with "--" or "./".
 
 enum class check_action {
@@ -39,6 +42,7 @@ struct check_options {
   int list_index = 0;
   bool only_stale = false;
   bool quiet = false;
+  bool json = false;
   const char* misused_argument = nullptr;  // what was wrong, for check_action::misused
   misuse how_misused = misuse::none;
 };

@@ -23,6 +23,7 @@ struct options_case {
   misuse how;
   bool only_stale = false;
   bool quiet = false;
+  bool json = false;
 };
 
 TEST(check_options, the_command_line_is_read_in_the_usual_form) {
@@ -57,7 +58,16 @@ TEST(check_options, the_command_line_is_read_in_the_usual_form) {
       {{"-q", "Music"}, a::check, {2}, nullptr, 0, 0, nullptr, m::none, false, true},
       {{"Music", "--quiet", "--", "-q"}, a::check, {1, 4}, nullptr, 0, 0, nullptr, m::none, false, true},
       {{"--quiet=yes"}, a::misused, {}, nullptr, 0, 0, "--quiet=yes", m::unknown},
-      {{"-qv"}, a::misused, {}, nullptr, 0, 0, "-qv", m::unknown},
+      {{"-qv"}, a::misused, {}, nullptr, 0, 0, "-qv", m::unknown, false, true},
+      {{"-h", "a.ogg"}, a::help, {}, nullptr, 0, 0, nullptr, m::none},
+      {{"-qh"}, a::help, {}, nullptr, 0, 0, nullptr, m::none, false, true},
+      {{"-ql", "x", "a.ogg"}, a::check, {3}, "x", 2, 0, nullptr, m::none, false, true},
+      {{"-qlx", "a.ogg"}, a::check, {2}, "x", 1, 3, nullptr, m::none, false, true},
+      {{"-lq", "a.ogg"}, a::check, {2}, "q", 1, 2, nullptr, m::none},
+      {{"a.ogg", "-ql"}, a::misused, {1}, nullptr, 0, 0, "-ql", m::file_missing, false, true},
+      {{"--json", "-q", "a.ogg"}, a::check, {3}, nullptr, 0, 0, nullptr, m::none, false, true, true},
+      {{"--json=yes"}, a::misused, {}, nullptr, 0, 0, "--json=yes", m::unknown},
+      {{"--q"}, a::misused, {}, nullptr, 0, 0, "--q", m::unknown},
   };
   for (const options_case& c : cases) {
     std::string line = "brendlum-check";
@@ -84,6 +94,7 @@ TEST(check_options, the_command_line_is_read_in_the_usual_form) {
     EXPECT_EQ(options.how_misused, c.how) << line;
     EXPECT_EQ(options.only_stale, c.only_stale) << line;
     EXPECT_EQ(options.quiet, c.quiet) << line;
+    EXPECT_EQ(options.json, c.json) << line;
   }
 }
 
