@@ -10,6 +10,7 @@
 #include "block_reader.h"
 #include "end_request.h"
 #include "file_guard.h"
+#include "finding_json.h"
 #include "page_view.h"
 #include "report.h"
 #include "stream_headers.h"
@@ -56,19 +57,20 @@ constexpr std::size_t text_size = std::size_t{64} * 1024;
 constexpr std::size_t longest_ending() {
   std::size_t most = 0;
   for (const walk_end end : {walk_end::not_a_page, walk_end::partial_page, walk_end::read_error, walk_end::in_use})
-    most = std::max(most, message_detail::length(ending_text(end)));
+    for (const char* text : ending_texts(end)) most = std::max(most, message_detail::length(text));
   return most;
 }
-// The line of a finding beyond the pages' own, as at the end of a walk.
-constexpr std::size_t most_per_finding = longest_report(finding::id3_before);
+// The line of a finding beyond the pages' own, as at the end of a walk, or
+// its JSON object after a comma.
+constexpr std::size_t most_per_finding = std::max(longest_report(finding::id3_before), most_finding_json + 1);
 // The most text one page adds: the warning before a file's first
 // correction, the page's line or what ends the walk there, and the line of
 // a finding the page shows.
-constexpr std::size_t most_per_page =
-    longest(remote_text) +
-    std::max({longest(page_right), longest(page_corrected), longest(page_failed),
-              longest_report(finding::checksum_bit, finding::unexplained), longest(page_begun) + longest_ending()}) +
-    most_per_finding;
+constexpr std::size_t most_per_page = longest(remote_text) +
+                                      std::max({longest(page_right), longest(page_corrected), longest(page_failed),
+                                                longest_report(finding::checksum_bit, finding::unexplained),
+                                                most_finding_json + 1, longest(page_begun) + longest_ending()}) +
+                                      most_per_finding;
 static_assert(most_per_finding < text_size / 2);
 static_assert(most_per_page < text_size / 2, "the text buffer holds a page's lines many times over");
 
@@ -115,7 +117,9 @@ struct walk {
   file_guard guard;
   std::FILE* out;
   walk_mode mode;
-  char* line;  // where the next line goes in buffers.text
+  walk_words words;
+  std::uint64_t told;  // a look in JSON: the findings told so far
+  char* line;          // where the next line goes in buffers.text
   std::uint32_t page_number;
   walk_end stop;  // why reading stopped before the end of the file (a failed read, another program)
   walk_result result;
@@ -201,13 +205,23 @@ void make_room(walk& w, std::size_t size) {
   if (static_cast<std::size_t>(buffers.text + text_size - w.line) < size) print_lines(w);
 }
 
+// A finding's JSON object, after a comma but the first.
+void put_json(walk& w, finding kind, const finding_place& place, std::initializer_list<message_value> values) {
+  if (w.told++ > 0) *w.line++ = ',';
+  w.line = put_finding_json(w.line, kind, place, values);
+}
+
 // A look notes a finding at `place`, and says it when it has a line of its
-// own: `values` are those of its line.
+// own, or as JSON: `values` are those of its line.
 void tell(walk& w, finding kind, const finding_place& place, std::initializer_list<message_value> values) {
   note_finding(&w.result.found, kind, place);
-  const message& line = row_of(kind).report;
-  if (line.text == nullptr) return;
   make_room(w, most_per_finding);
+  if (w.words.json) {
+    put_json(w, kind, place, values);
+    return;
+  }
+  const message& line = row_of(kind).report[w.words.lang];
+  if (line.text == nullptr) return;
   w.line = put_message(w.line, line, values);
 }
 
@@ -247,9 +261,9 @@ finding ending_finding(walk_end end, std::uint64_t checked) {
 // The walk ends: with `end` after the page's number when the page has begun
 // (five bytes of it are in hand), else alone.
 walk_result finish(walk& w, walk_end end, bool page_begun) {
-  if (end != walk_end::end_of_file) {
-    if (page_begun) w.line = put_message(w.line, ::page_begun, {w.page_number});
-    w.line = put_message(w.line, ending_message(end), {});
+  if (end != walk_end::end_of_file && !w.words.json) {
+    if (page_begun) w.line = put_message(w.line, ::page_begun[w.words.lang], {w.page_number});
+    w.line = put_message(w.line, ending_message(end, w.words.lang), {});
   }
   if (w.mode == walk_mode::look) {
     if (end == walk_end::end_of_file) tell_streams_cut(w);
@@ -565,9 +579,18 @@ void report_looked(walk& w, std::size_t count) {
     const bool bit =
         why.cause == finding::bit_flipped || why.cause == finding::header_text_bit || why.cause == finding::header_bit;
     const std::uint64_t value = bit ? page_offset + why.byte : why.old_value;
-    w.line = put_message(w.line, row_of(why.cause).report,
-                         {w.page_number, page.stored, page.computed, value, static_cast<std::uint64_t>(why.bit),
-                          why.header != nullptr ? why.header : "", why.field != nullptr ? why.field : ""});
+    const std::initializer_list<message_value> values = {w.page_number,
+                                                         page.stored,
+                                                         page.computed,
+                                                         value,
+                                                         static_cast<std::uint64_t>(why.bit),
+                                                         why.header != nullptr ? why.header : "",
+                                                         why.field != nullptr ? why.field : ""};
+    if (w.words.json) {
+      put_json(w, why.cause, {w.page_number, page_offset, 0}, values);
+    } else {
+      w.line = put_message(w.line, row_of(why.cause).report[w.words.lang], values);
+    }
   }
 }
 
@@ -579,20 +602,20 @@ void report_mended(walk& w, const mended& done) {
     const checked_page& page = buffers.checked[i];
     ++w.result.pages_checked;
     if (!is_wrong(page)) {
-      w.line = put_message(w.line, page_right, {w.page_number, page.stored});
+      w.line = put_message(w.line, page_right[w.words.lang], {w.page_number, page.stored});
       continue;
     }
     ++w.result.pages_wrong;
-    if (write == 0 && done.warn) w.line = put_message(w.line, remote_text, {});
+    if (write == 0 && done.warn) w.line = put_message(w.line, remote_text[w.words.lang], {});
     const file_outcome outcome = buffers.writes[write++].outcome;
-    w.line = put_message(w.line, outcome == file_outcome::done ? page_corrected : page_failed,
+    w.line = put_message(w.line, (outcome == file_outcome::done ? page_corrected : page_failed)[w.words.lang],
                          {w.page_number, page.stored, page.computed});
   }
   if (done.end) {
     // The page where the walk ends was checked, and found wrong.
     ++w.result.pages_checked;
     ++w.result.pages_wrong;
-    if (write == 0 && done.warn) w.line = put_message(w.line, remote_text, {});
+    if (write == 0 && done.warn) w.line = put_message(w.line, remote_text[w.words.lang], {});
   }
 }
 
@@ -766,7 +789,7 @@ bool check_pages(std::FILE* file, std::FILE* out) { return walk_pages(file, out,
 
 void ready_to_mend() { guard_from_start(); }
 
-walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode) {
+walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode, walk_words words) {
   walk w{.pages = {.file = file,
                    .buffer = buffers.pages,
                    .capacity = sizeof buffers.pages,
@@ -779,6 +802,8 @@ walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode) {
          .guard = {},
          .out = out,
          .mode = mode,
+         .words = words,
+         .told = 0,
          .line = buffers.text,
          .page_number = 1,
          .stop = walk_end::end_of_file,

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "findings.h"
+#include "language.h"
 #include "walk_end.h"
 
 // The mending walk, brendlum's: walks the Ogg pages of `file` from its first
@@ -49,6 +50,15 @@ struct walk_result {
   file_findings found;
 };
 
+// How the walk says what it finds: the language of its lines, or, for a
+// look, a JSON object for each finding (finding_json.h), each after a comma
+// but the first, in place of the lines: the members of a file's
+// "findings" array, which the caller opens and closes.
+struct walk_words {
+  language lang = language::german;
+  bool json = false;
+};
+
 // The walk of check_pages, in either mode, on the same pages and with the
 // same page numbers and endings. A look with no `out` prints nothing.
-walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode);
+walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode, walk_words words = {});

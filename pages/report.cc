@@ -36,6 +36,7 @@ int failed_errno = 0;
 
 bool stderr_muted = false;
 bool in_utf8 = false;
+language report_words = language::german;
 
 // Whether names to standard output and error are shown escaped, and in
 // which charset.
@@ -202,5 +203,12 @@ void print_message(std::FILE* out, const message& m, std::initializer_list<messa
   } sink{out};
   format_message(sink, m, values);
 }
+
+void print_message(std::FILE* out, const texts& t, std::initializer_list<message_value> values) {
+  print_message(out, t[report_words], values);
+}
+
+void report_in_language(language l) { report_words = l; }
+language report_language() { return report_words; }
 
 void message_not_well_formed() {}

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "language.h"
 #include "message.h"
 #include "name_escape.h"
 
@@ -39,6 +40,14 @@ std::string name_as_printed(std::FILE* out, const char* name);
 // Writes message `m` with `values` (message.h): its text and values as
 // print_report does, a name as print_name does.
 void print_message(std::FILE* out, const message& m, std::initializer_list<message_value> values);
+
+// Writes `t` in the report's language, below.
+void print_message(std::FILE* out, const texts& t, std::initializer_list<message_value> values);
+
+// The language of the texts the program prints: German until it is told
+// otherwise, which brendlum never does.
+void report_in_language(language l);
+language report_language();
 
 // From then on print_report writes each byte of its texts beyond ASCII ("ö"
 // 0xF6, "ü" 0xFC) as the two bytes of UTF-8, for a user whose terminal

@@ -221,7 +221,8 @@ TEST(check_folders, options_in_the_usual_form) {
   std::string help = run(brendlum_check({}, dir)).out;                  // its words pinned in check_test
   help.erase(std::remove(help.begin(), help.end(), '\r'), help.end());  // as the cases below are written
   const std::string short_usage =
-      "Aufruf: brendlum-check [-q] [--list=LISTE [--only-stale]] [--] Datei-oder-Ordner ...  (mehr mit --help)\n";
+      "Aufruf: brendlum-check [-q] [--json] [--list=LISTE [--only-stale]] [--] Datei-oder-Ordner ...  (mehr mit "
+      "--help)\n";
   std::size_t wrong = 0;
   const std::string x = looked("-x.ogg", wrong_page(3), &wrong);
   const std::string dot_x = looked(shown("./-x.ogg"), wrong_page(3), &wrong);
@@ -234,6 +235,10 @@ TEST(check_folders, options_in_the_usual_form) {
   } cases[] = {
       {{"--help"}, help, "", 0},
       {{"a.ogg", "--help", "-x.ogg"}, help, "", 0},
+      {{"-h"}, help, "", 0},
+      {{"-qh", "-x.ogg"}, help, "", 0},
+      {{"-ql", "x.list", "--", "-x.ogg"}, "-x.ogg: 1 von 1 Seite falsch (1 sicher zu korrigieren)\n", "", 1},
+      {{"-qz", "a.ogg"}, "", "brendlum-check: unbekannte Option \"-qz\"\n" + short_usage, 2},
       {{"--version"}, std::string("brendlum-check ") + BRENDLUM_VERSION + "\n", "", 0},
       {{"--", "-x.ogg"}, x, "", 1},
       {{"a.ogg", "--", "-x.ogg", "--"}, a + x + cannot_open("--") + "\n" + summary(3, 1, 1, 1, 1), "", 2},
@@ -249,6 +254,7 @@ TEST(check_folders, options_in_the_usual_form) {
       {{"-"}, cannot_open("-") + "\n", "", 2},
   };
   for (const auto& c : cases) expect_checked(dir, c.args, c.out, c.err, c.status);
+  EXPECT_EQ(read_file(dir + "/x.list"), std::string("-x.ogg") + '\0');  // -ql's FILE
   EXPECT_TRUE(read_file(dir + "/-x.ogg") == wrong_page(3));
   EXPECT_FALSE(std::filesystem::exists(dir + "/LISTE"));
 }

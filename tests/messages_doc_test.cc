@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "files.h"
+#include "findings.h"
 
 namespace {
 
@@ -224,9 +225,12 @@ bool given(const std::vector<std::string>& spans, const std::string& line,
   return true;
 }
 
-// Texts that are no message: a message's forms ("uxx"), a file's name.
+// Texts that are no message: a message's forms ("uxx"), a file's name, a
+// finding's name and members in JSON (the test of the JSON schema below
+// asks for those).
 bool is_message(const std::string& text) {
-  if (text.size() < 6) return false;
+  if (text.size() < 6 || text.starts_with(",\"")) return false;
+  if (text.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") == std::string::npos) return false;
   return text.find_first_not_of("uxhnst") != std::string::npos && !text.ends_with(".h");
 }
 
@@ -261,6 +265,65 @@ TEST(messages_doc, every_message_of_both_programs_is_in_messages_md) {
   };
   for (const auto& [header, line] : lines)
     EXPECT_TRUE(given(spans, line, unique)) << header << ": \"" << line << "\" is not in docs/messages.md";
+}
+
+// The cells of a Markdown table's row, trimmed.
+std::vector<std::string> cells_of(const std::string& row) {
+  std::vector<std::string> cells;
+  std::size_t from = 1;
+  for (std::size_t bar = row.find(" | ", from); from < row.size(); bar = row.find(" | ", from)) {
+    const std::size_t end = bar == std::string::npos ? row.size() : bar;
+    std::string cell = row.substr(from, end - from);
+    while (cell.starts_with(' ')) cell.erase(0, 1);
+    while (cell.ends_with(' ') || cell.ends_with('|')) cell.pop_back();
+    cells.push_back(cell);
+    if (bar == std::string::npos) break;
+    from = bar + 3;
+  }
+  return cells;
+}
+
+// brendlum-check's table gives each message in English beside the German:
+// every row has a code span in its English column.
+TEST(messages_doc, every_message_of_brendlum_check_is_given_in_english_too) {
+  const fs::path source = BRENDLUM_SOURCE_DIR;
+  const std::vector<std::string> lines = lines_of(read_file((source / "docs/messages.md").string()));
+  const auto table = std::find(lines.begin(), lines.end(), "| message | English | meaning |");
+  ASSERT_NE(table, lines.end());
+  std::size_t rows = 0;
+  for (auto row = table + 2; row != lines.end() && row->starts_with("| "); ++row, ++rows) {
+    const std::vector<std::string> cells = cells_of(*row);
+    ASSERT_EQ(cells.size(), 3U) << *row;
+    EXPECT_TRUE(cells[1].starts_with("`")) << "no English: " << *row;
+  }
+  EXPECT_GT(rows, 40U);
+}
+
+// The JSON report's schema: every finding's kind, and every member its
+// object has, is named there in a code span.
+TEST(messages_doc, the_json_schema_names_every_kind_and_member) {
+  const fs::path source = BRENDLUM_SOURCE_DIR;
+  const std::string doc = read_file((source / "docs/messages.md").string());
+  const std::size_t json = doc.find("## brendlum-check --json");
+  ASSERT_NE(json, std::string::npos);
+  const std::vector<std::string> spans = code_spans(doc.substr(json));
+  const auto named = [&spans](const std::string& word) {
+    return std::find(spans.begin(), spans.end(), word) != spans.end();
+  };
+  for (const finding_row& row : finding_table) {
+    EXPECT_TRUE(named(row.name)) << row.name;
+    // Its members: ,"key":value,...
+    const std::string members = row.json.text;
+    for (std::size_t at = members.find(",\""); at != std::string::npos; at = members.find(",\"", at + 1)) {
+      const std::size_t end = members.find('"', at + 2);
+      EXPECT_TRUE(named(members.substr(at + 2, end - at - 2))) << row.name << ": " << members;
+    }
+  }
+  for (const summary_row& part : summary_words) {
+    if (part.name != nullptr) {
+      EXPECT_TRUE(named(part.name)) << part.name;
+    }
+  }
 }
 
 // The matching itself, on a few lines and spans.

@@ -74,14 +74,14 @@ void mend_named(mend_run* state, int index, const char* name) {
   errno = 0;
   file_ptr file = open_named(state->run, {index, name}, open_file);
   if (!file) {
-    print_message(stdout, cannot_open, {name});
+    print_message(stdout, cannot_open[language::german], {name});
     if (errno == ENOMEM && !state->memory_told) {
       state->memory_told = true;
-      say(state, out_of_memory_text);
+      say(state, in_language(out_of_memory_text, language::german));
     }
     return;
   }
-  print_message(stdout, examining, {name});
+  print_message(stdout, examining[language::german], {name});
   if (!check_pages(file.get(), stdout)) return;
   // A file saved under its name by another program while the walk was in it
   // (written anew and renamed over it, as editors do): the corrections went
@@ -109,7 +109,7 @@ int run(int argc, char* argv[]) {
   if (argc > 1) {
     void* const for_streams = std::malloc(stream_memory);
     if (for_streams == nullptr) {
-      say(&state, out_of_memory_text);
+      say(&state, in_language(out_of_memory_text, language::german));
       return 1;
     }
     std::free(for_streams);

@@ -30,24 +30,29 @@ std::uint64_t pages_safe(const file_findings& found) {
   return safe;
 }
 
-bool to_be_listed(const file_findings& found, bool only_stale) {
-  bool put_on = false;
+const finding_row* kept_off_list(const file_findings& found, bool only_stale, bool* put_on) {
+  *put_on = false;
   for (const finding_row& row : finding_table) {
     if (count_of(found, row.kind) == 0) continue;
     switch (row.list) {
       case on_list::no_effect:
         break;
       case on_list::puts_on:
-        put_on = true;
+        *put_on = true;
         break;
       case on_list::keeps_off:
-        return false;
+        return &row;
       case on_list::keeps_off_stale:
-        if (only_stale) return false;
+        if (only_stale) return &row;
         break;
     }
   }
-  return put_on;
+  return nullptr;
+}
+
+bool to_be_listed(const file_findings& found, bool only_stale) {
+  bool put_on = false;
+  return kept_off_list(found, only_stale, &put_on) == nullptr && put_on;
 }
 
 void count_file(run_counts* counts, const walk_result& walk) {
@@ -82,7 +87,7 @@ void print_quiet_line(const char* name, const walk_result& walk) {
   bool first = true;
   for (const finding_row& row : finding_table) {
     const std::uint64_t count = count_of(found, row.kind);
-    if (row.quiet.text == nullptr || count == 0) continue;
+    if (row.quiet.in[0].text == nullptr || count == 0) continue;
     if (!first) print_message(stdout, quiet_between, {});
     first = false;
     const finding_place& place = found.first[static_cast<std::size_t>(row.kind)];
@@ -101,7 +106,7 @@ void print_summary(const run_counts& counts) {
       {counts.files, counts.files_wrong, counts.files_in[index_of(summary_part::unreadable)], counts.pages_wrong});
   if (counts.pages_wrong > 0) print_message(stdout, summary_safe, {counts.pages_safe});
   for (std::size_t part = 0; part < summary_parts; ++part)
-    if (summary_words[part].text != nullptr && counts.files_in[part] > 0)
-      print_message(stdout, summary_words[part], {counts.files_in[part]});
+    if (summary_words[part].words.in[0].text != nullptr && counts.files_in[part] > 0)
+      print_message(stdout, summary_words[part].words, {counts.files_in[part]});
   print_message(stdout, line_end, {});
 }

@@ -22,6 +22,9 @@ std::uint64_t pages_safe(const file_findings& found);
 // Whether the file goes on the list: a finding puts it there and none keeps
 // it off; with `only_stale`, neither one that is not safe to correct.
 bool to_be_listed(const file_findings& found, bool only_stale);
+// The first finding that keeps the file off the list, or null; `put_on`
+// says whether one puts it there.
+const finding_row* kept_off_list(const file_findings& found, bool only_stale, bool* put_on);
 
 // The counts of a run.
 struct run_counts {

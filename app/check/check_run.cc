@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "check_json.h"
 #include "check_options.h"
 #include "check_pages.h"
 #include "check_report.h"
@@ -25,6 +26,7 @@
 #include "report.h"
 #include "surroundings.h"
 #include "user_charset.h"
+#include "user_language.h"
 
 #if !defined(BRENDLUM_VERSION)
 #define BRENDLUM_VERSION "unknown"
@@ -49,6 +51,7 @@ struct check_state {
   run_counts counts;        // for the summary
   bool only_stale = false;  // list only files whose every wrong page is safe to correct
   bool quiet = false;       // -q: a line only for a file with a finding
+  bool json = false;        // --json: JSON Lines in place of the lines
   int status = all_right;
 };
 
@@ -72,11 +75,11 @@ bool report_lost(check_state* state) {
     case report_fate::reader_gone:
       break;
     case report_fate::in_named_file:
-      tell_once(state, check_report_in_file_text);
+      tell_once(state, in_language(check_report_in_file_text, report_language()));
       break;
     case report_fate::lost: {
       char line[256];
-      std::snprintf(line, sizeof line, check_report_lost_format, std::strerror(error));
+      std::snprintf(line, sizeof line, in_language(check_report_lost_format, report_language()), std::strerror(error));
       tell_once(state, line);
       break;
     }
@@ -87,25 +90,28 @@ bool report_lost(check_state* state) {
 void tell_list_failure(check_state* state, int error) {
   state->list_failed = true;
   char line[1024];
-  std::snprintf(line, sizeof line, cannot_write_list_format, name_as_printed(stderr, state->list.name).c_str(),
+  std::snprintf(line, sizeof line, in_language(cannot_write_list_format, report_language()),
+                name_as_printed(stderr, state->list.name).c_str(),
                 std::strerror(error));
   tell_once(state, line);
 }
 
-// A name that a pipe cannot take whole is left out of the list, and said.
-void list_name(check_state* state, const std::string& listed) {
+// A name that a pipe cannot take whole is left out of the list, and said;
+// false then.
+bool list_name(check_state* state, const std::string& listed) {
   switch (add_to_mend_list(&state->list, listed)) {
     case list_entry::added:
-      return;
+      return true;
     case list_entry::failed:
       tell_list_failure(state, errno);
-      return;
+      return true;
     case list_entry::too_long:
       break;
   }
   clear_progress(state);
   print_message(stderr, list_name_too_long, {state->list.name, state->list.batch_size - 1, listed.c_str()});
   state->status = cannot_read;
+  return false;
 }
 
 // Notes, and says once, that the report can no longer be written: after
@@ -132,7 +138,9 @@ void after_file(check_state* state) {
 
 void cannot_open_file(check_state* state, const char* name, int error) {
   before_report(state);
-  if (state->quiet) {
+  if (state->json) {
+    print_json_unreadable(name, false, error);
+  } else if (state->quiet) {
     print_quiet_unreadable(name, false, error);
   } else {
     print_message(stdout, cannot_open, {name});
@@ -147,7 +155,9 @@ void cannot_open_file(check_state* state, const char* name, int error) {
 
 void cannot_read_folder(check_state* state, const char* name, int error) {
   before_report(state);
-  if (state->quiet) {
+  if (state->json) {
+    print_json_unreadable(name, true, error);
+  } else if (state->quiet) {
     print_quiet_unreadable(name, true, error);
   } else {
     print_message(stdout, folder_unreadable, {name});
@@ -159,13 +169,22 @@ void cannot_read_folder(check_state* state, const char* name, int error) {
 // Walks one open file: its lines, and its name in the list when a page is
 // wrong.
 void check_file(check_state* state, std::FILE* file, const char* name, const std::string& listed) {
-  if (!state->quiet) {
+  if (state->json) {
+    print_json_file_start(name);
+  } else if (!state->quiet) {
     before_report(state);
     print_message(stdout, examining, {name});
   }
-  const walk_result walk = walk_pages(file, state->quiet ? nullptr : stdout, walk_mode::look);
+  const walk_result walk = walk_pages(file, state->quiet && !state->json ? nullptr : stdout, walk_mode::look,
+                                      {report_language(), state->json});
   const bool found = any_finding(walk.found);
-  if (state->quiet) {
+  bool put_on = false;
+  const finding_row* const kept_off = kept_off_list(walk.found, state->only_stale, &put_on);
+  const char* not_listed = kept_off != nullptr ? kept_off->name : put_on ? nullptr : nothing_to_mend;
+  if (state->list.file && not_listed == nullptr && !list_name(state, listed)) not_listed = name_too_long;
+  if (state->json) {
+    print_json_file_end(walk, not_listed);
+  } else if (state->quiet) {
     if (found) {
       before_report(state);
       print_quiet_line(name, walk);
@@ -179,7 +198,6 @@ void check_file(check_state* state, std::FILE* file, const char* name, const std
   state->done.bytes += walk.bytes_read;
   if (found) ++state->done.files_found;
   if (walk.pages_wrong > 0) ++state->done.files_wrong;
-  if (state->list.file && to_be_listed(walk.found, state->only_stale)) list_name(state, listed);
   after_file(state);
 }
 
@@ -223,10 +241,10 @@ void check_folder(check_state* state, folder_walk* walk) {
   }
 }
 
-int misused(const check_options& options, const char* format) {
+int misused(const check_options& options, const plain_texts& format) {
   // An argument, as a name is: it may be a file's name taken for an option.
-  std::fprintf(stderr, format, name_as_printed(stderr, options.misused_argument).c_str());
-  std::fputs(short_usage_text, stderr);
+  std::fprintf(stderr, in_language(format, report_language()), name_as_printed(stderr, options.misused_argument).c_str());
+  std::fputs(in_language(short_usage_text, report_language()), stderr);
   return cannot_read;
 }
 
@@ -238,7 +256,7 @@ int answer(check_state* state, const check_options& options) {
                                                                           : unknown_option_format);
   }
   if (options.action == check_action::help) {
-    print_report(stdout, check_usage_text);
+    print_report(stdout, in_language(check_usage_text, report_language()));
   } else {
     char line[64];
     std::snprintf(line, sizeof line, check_version_format, BRENDLUM_VERSION);
@@ -266,13 +284,13 @@ bool open_list(check_state* state, const check_options& options, char* argv[]) {
     case list_opening::is_no_list:
       break;
   }
-  const char* const format = opening == list_opening::is_named     ? list_is_named_format
-                             : opening == list_opening::is_report  ? list_is_report_format
-                             : opening == list_opening::is_errors  ? list_is_error_output_format
-                             : opening == list_opening::is_no_list ? list_is_no_list_format
-                                                                   : list_is_ogg_file_format;
+  const plain_texts& format = opening == list_opening::is_named     ? list_is_named_format
+                              : opening == list_opening::is_report  ? list_is_report_format
+                              : opening == list_opening::is_errors  ? list_is_error_output_format
+                              : opening == list_opening::is_no_list ? list_is_no_list_format
+                                                                    : list_is_ogg_file_format;
   char line[1024];
-  std::snprintf(line, sizeof line, format, name_as_printed(stderr, options.list).c_str());
+  std::snprintf(line, sizeof line, in_language(format, report_language()), name_as_printed(stderr, options.list).c_str());
   tell_once(state, line);
   return false;
 }
@@ -280,7 +298,9 @@ bool open_list(check_state* state, const check_options& options, char* argv[]) {
 // The end of a run that checked files: the summary, and the list closed.
 int end_checks(check_state* state) {
   notice_lost_report(state);
-  if (!stopped(*state) && state->done.files > 1) {
+  if (!stopped(*state) && state->json) {
+    print_json_summary(state->counts);
+  } else if (!stopped(*state) && state->done.files > 1) {
     before_report(state);
     print_summary(state->counts);
   }
@@ -297,13 +317,14 @@ int end_checks(check_state* state) {
 // (`ulimit -v`): the run ends here, and the list keeps the files with a
 // wrong page found so far.
 int ran_short_of_memory(check_state* state) {
-  tell_once(state, out_of_memory_text);
+  tell_once(state, in_language(out_of_memory_text, report_language()));
   state->short_of_memory = true;
   return end_checks(state);
 }
 
 // The whole run, but for a lack of memory.
 int check_all(check_state* state, int argc, char* argv[]) {
+  report_in_language(user_language());
   // As in brendlum: no named file, nor the list, may become standard output
   // and take the report.
   if (!start_run(&state->run)) return cannot_read;
@@ -321,9 +342,11 @@ int check_all(check_state* state, int argc, char* argv[]) {
   if (report_lost(state) || !open_list(state, options, argv)) return cannot_read;
   state->only_stale = options.only_stale;
   state->quiet = options.quiet;
+  state->json = options.json;
 
-  if (options.names.empty()) print_report(stdout, check_usage_text);
-  state->terminal = find_progress_terminal();
+  if (options.names.empty() && !options.json) print_report(stdout, in_language(check_usage_text, report_language()));
+  // No progress line beside JSON: its reader is a program.
+  if (!options.json) state->terminal = find_progress_terminal();
   stop_cleanly_on_signals(&state->list, &state->progress, &state->terminal);
   state->progress.started_ms = now_ms();
   folder_walk walk;

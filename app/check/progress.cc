@@ -8,6 +8,7 @@
 
 #include "check_stop.h"
 #include "check_texts.h"
+#include "report.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ std::size_t progress_update(progress_state* state, const progress_counts& counts
   char* const line = at;
   // Megabytes (10^6 bytes) a second, to a tenth.
   const std::uint64_t tenths = counts.bytes / (static_cast<std::uint64_t>(elapsed) * 100);
-  at = put_message(at, progress_line, {counts.files, counts.files_found, counts.files_wrong, tenths / 10, tenths % 10});
+  at = put_message(at, progress_line[report_language()],
+                   {counts.files, counts.files_found, counts.files_wrong, tenths / 10, tenths % 10});
   const auto width = static_cast<std::size_t>(at - line);
   // Spaces over what is left of a longer line before, and back.
   if (width < state->shown_width) {

@@ -39,7 +39,7 @@ console_facts read_console_facts() {
 
 void wait_for_key_in_own_console() {
   if (!waits_for_key(read_console_facts())) return;
-  print_report(stdout, wait_for_key_text);
+  print_report(stdout, in_language(wait_for_key_text, report_language()));
   flush_report(stdout);
   // Only a key pressed from now on: not one typed while the files were walked.
   FlushConsoleInputBuffer(handle_of(0));

@@ -28,7 +28,8 @@ void show_names_safely() {
 
 bool start_run(run_state* run) {
   if (!hold_standard_descriptors(&run->output_was_closed)) {
-    std::fprintf(stderr, cannot_hold_format, std::strerror(errno));  // when standard error is open
+    std::fprintf(stderr, in_language(cannot_hold_format, report_language()),
+                 std::strerror(errno));  // when standard error is open
     return false;
   }
   ignore_write_signals();

@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: MIT
+#include "check_json.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "errno_name.h"
+#include "message.h"
+#include "report.h"
+
+namespace {
+
+// The length of the UTF-8 sequence at `s`, valid in all it holds (no
+// overlong form, no surrogate, nothing beyond U+10FFFF); 0 for none.
+std::size_t utf8_sequence(const unsigned char* s) {
+  const unsigned char b = s[0];
+  if (b < 0x80) return 1;
+  const auto follows = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+  if (b >= 0xC2 && b <= 0xDF) return follows(s[1]) ? 2 : 0;
+  if (b >= 0xE0 && b <= 0xEF) {
+    if (!follows(s[1]) || !follows(s[2])) return 0;
+    if ((b == 0xE0 && s[1] < 0xA0) || (b == 0xED && s[1] > 0x9F)) return 0;
+    return 3;
+  }
+  if (b >= 0xF0 && b <= 0xF4) {
+    if (!follows(s[1]) || !follows(s[2]) || !follows(s[3])) return 0;
+    if ((b == 0xF0 && s[1] < 0x90) || (b == 0xF4 && s[1] > 0x8F)) return 0;
+    return 4;
+  }
+  return 0;
+}
+
+bool valid_utf8(const char* name) {
+  for (const auto* s = reinterpret_cast<const unsigned char*>(name); *s != 0;) {
+    const std::size_t size = utf8_sequence(s);
+    if (size == 0) return false;
+    s += size;
+  }
+  return true;
+}
+
+const char hex_digits[] = "0123456789abcdef";
+
+void put_string(std::string* out, const char* text) {
+  *out += '"';
+  for (const char* c = text; *c != '\0'; ++c) {
+    const auto byte = static_cast<unsigned char>(*c);
+    if (byte == '"' || byte == '\\') {
+      *out += '\\';
+      *out += *c;
+    } else if (byte == '\n') {
+      *out += "\\n";
+    } else if (byte == '\t') {
+      *out += "\\t";
+    } else if (byte == '\r') {
+      *out += "\\r";
+    } else if (byte < 0x20) {
+      *out += "\\u00";
+      *out += hex_digits[byte >> 4];
+      *out += hex_digits[byte & 0xF];
+    } else {
+      *out += *c;
+    }
+  }
+  *out += '"';
+}
+
+void print_json(const std::string& text) { print_name(stdout, text.c_str()); }
+
+inline constexpr message file_end{
+    "],\"pages_checked\":{1},\"pages_wrong\":{2},\"pages_safe\":{3},\"status\":{4},\"listed\":{5|true|false}", "uuuuu"};
+inline constexpr message summary_head{
+    "\"kind\":\"summary\",\"files\":{1},\"files_wrong\":{2},\"files_with_finding\":{3},\"pages_wrong\":{4},"
+    "\"pages_safe\":{5}",
+    "uuuuu"};
+inline constexpr message count_member{",\"{1}\":{2}", "tu"};
+
+}  // namespace
+
+std::string json_name(const char* name) {
+  std::string out;
+  if (valid_utf8(name)) {
+    out = "\"name\":";
+    put_string(&out, name);
+    return out;
+  }
+  out = "\"name_bytes\":\"";
+  for (const char* c = name; *c != '\0'; ++c) {
+    const auto byte = static_cast<unsigned char>(*c);
+    out += hex_digits[byte >> 4];
+    out += hex_digits[byte & 0xF];
+  }
+  out += '"';
+  return out;
+}
+
+void print_json_file_start(const char* name) {
+  print_json("{\"kind\":\"file\"," + json_name(name) + ",\"findings\":[");
+}
+
+void print_json_file_end(const walk_result& walk, const char* not_listed) {
+  print_message(stdout, file_end,
+                {walk.pages_checked, walk.pages_wrong, pages_safe(walk.found),
+                 static_cast<std::uint64_t>(status_of(walk.found)), not_listed == nullptr ? 1U : 0U});
+  std::string tail;
+  if (not_listed != nullptr) {
+    tail = ",\"not_listed\":";
+    put_string(&tail, not_listed);
+  }
+  print_json(tail + "}\n");
+}
+
+void print_json_unreadable(const char* name, bool folder, int error) {
+  char spare[16];
+  std::string line = folder ? "{\"kind\":\"unreadable_folder\"," : "{\"kind\":\"unreadable_file\",";
+  line += json_name(name) + ",\"errno\":";
+  put_string(&line, errno_name(error, spare));
+  line += ",\"error\":";
+  put_string(&line, std::strerror(error));
+  print_json(line + ",\"status\":2}\n");
+}
+
+void print_json_summary(const run_counts& counts) {
+  print_json("{");
+  print_message(stdout, summary_head,
+                {counts.files, counts.files_wrong, counts.with_finding, counts.pages_wrong, counts.pages_safe});
+  for (std::size_t part = 0; part < summary_parts; ++part)
+    if (summary_words[part].name != nullptr)
+      print_message(stdout, count_member, {summary_words[part].name, counts.files_in[part]});
+  print_json("}\n");
+}
