@@ -430,6 +430,21 @@ TEST(check_folders, what_cannot_be_read_is_said_and_the_rest_is_walked) {
   EXPECT_EQ(ran.out, "Kann Ordner \"Music/a/locked\" nicht lesen!\n" + cannot_open("Music/b/secret.ogg") + "\n" +
                          looked("Music/c.ogg", wrong, &pages) + summary(2, 1, 2, 1, 1));
   EXPECT_EQ(ran.status, 2);
+  // As JSON: an object for each, with errno's name and text.
+  const finished json = run_in(command, {"--json", "Music"}, dir);
+  EXPECT_EQ(json.status, 2);
+  const std::string c = "{\"kind\":\"file\",\"name\":\"Music/c.ogg\",\"findings\":[{\"kind\":\"wrong_page\",";
+  const std::size_t c_at = json.out.find(c);
+  EXPECT_EQ(json.out.substr(0, c_at),
+            "{\"kind\":\"unreadable_folder\",\"name\":\"Music/a/locked\",\"errno\":\"EACCES\",\"error\":"
+            "\"Permission denied\",\"status\":2}\n"
+            "{\"kind\":\"unreadable_file\",\"name\":\"Music/b/secret.ogg\",\"errno\":\"EACCES\",\"error\":"
+            "\"Permission denied\",\"status\":2}\n");
+  EXPECT_NE(json.out.find("{\"kind\":\"summary\",\"files\":2,\"files_wrong\":1,\"files_with_finding\":2,"
+                          "\"pages_wrong\":1,\"pages_safe\":1,\"unreadable\":2,",
+                          c_at),
+            std::string::npos)
+      << json.out;
   chmod((dir + "/Music/a/locked").c_str(), 0700);
 }
 
@@ -686,6 +701,20 @@ TEST(check_folders, the_progress_line_shows_on_a_terminal_alone) {
   std::string listed;
   for (int i = 10000; i <= 12500; i += 500) listed += "Music/" + std::to_string(i) + ".ogg" + '\0';
   EXPECT_EQ(read_file(dir + "/wrong.list"), listed);
+
+  // In English, its words too.
+  ran = check_on_terminal({"Music"}, dir, false, true, 1300, false, {"LC_ALL=en_US.UTF-8"});
+  seen = progress_in(ran.terminal);
+  ASSERT_FALSE(seen.lines.empty()) << ran.terminal;
+  EXPECT_NE(seen.lines.back().find(" files checked, "), std::string::npos) << seen.lines.back();
+  EXPECT_NE(ran.out.find("3000 files checked, 6 with wrong pages, 0 unreadable, 6 wrong pages in all"),
+            std::string::npos);
+
+  // JSON is for a program to read: no progress line beside it.
+  ran = check_on_terminal({"--json", "Music"}, dir, false, true, 1300);
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.terminal, "");
+  EXPECT_NE(ran.out.find("{\"kind\":\"summary\",\"files\":3000,"), std::string::npos);
 }
 
 // A named pipe for the list, and its reader, open before the checker opens

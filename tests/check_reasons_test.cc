@@ -22,6 +22,7 @@
 #include "files.h"
 #include "launch.h"
 #include "ogg_pages.h"
+#include "report_facts.h"
 
 namespace {
 
@@ -771,6 +772,66 @@ TEST(check_reasons, quiet_names_exactly_the_files_with_a_finding) {
   const finished sound = run(brendlum_check({"-q", "Music/sound.ogg", "Music/sound.ogg"}, top));
   EXPECT_EQ(sound.out, with_line_breaks(summary(2, 0, 0, 0, 0)));
   EXPECT_EQ(sound.status, 0);
+}
+
+std::string hex_of(const std::string& bytes) {
+  std::string hex;
+  for (const char c : bytes) {
+    hex += "0123456789abcdef"[static_cast<unsigned char>(c) >> 4];
+    hex += "0123456789abcdef"[static_cast<unsigned char>(c) & 0xF];
+  }
+  return hex;
+}
+
+// Each file of the library in German, in English and as JSON: the same
+// findings, in the same order, with the same values; the JSON, read by
+// Python's parser, says what the lines say, and what the library states.
+TEST(check_reasons, each_file_says_the_same_in_both_languages_and_in_json) {
+  const std::string dir = make_temp_dir() + "/Music";
+  write_library(dir);
+  for (const damaged_file& d : library()) {
+    const finished german = run(brendlum_check({d.name}, dir));
+    const finished english = run(in_english(brendlum_check({d.name}, dir)));
+    const finished json = run(brendlum_check({"--json", d.name}, dir));
+    const std::vector<line_fact> said = facts_of_lines(german.out, language::german);
+    EXPECT_EQ(facts_of_lines(english.out, language::english), said) << d.name << "\n" << english.out;
+    EXPECT_NE(english.out, german.out) << d.name;
+    EXPECT_EQ(english.status, d.status) << d.name;
+    EXPECT_EQ(json.status, d.status) << d.name;
+
+    // The file's object, its findings, and the summary of one file.
+    ASSERT_FALSE(said.empty());
+    ASSERT_EQ(said.back().kind, "closing") << d.name;
+    const std::size_t wrong = wrong_pages_of(d);
+    std::vector<std::string> expected = {"file " + hex_of(d.name) + " " + said.back().values.at(2) + " " +
+                                         std::to_string(wrong) + " " + std::to_string(safe_pages_of(d)) + " " +
+                                         std::to_string(d.status) + (d.listed ? " true -" : " false")};
+    for (const line_fact& fact : said)
+      if (const std::string line = json_fact_of(fact); !line.empty()) expected.push_back(line);
+    expected.push_back("summary 1 " + std::to_string(wrong > 0 ? 1 : 0) + " " + std::to_string(wrong) + " " +
+                       std::to_string(safe_pages_of(d)));
+    std::vector<std::string> got = facts_of_json(json.out);
+    // Endings have no line of their own (the walk's end says them), and a
+    // file kept off the list says why.
+    got.erase(std::remove_if(got.begin(), got.end(),
+                             [](const std::string& l) {
+                               return l == "finding not_a_page" || l == "finding partial_page" ||
+                                      l == "finding read_error";
+                             }),
+              got.end());
+    if (!got.empty() && !d.listed) got[0] = got[0].substr(0, got[0].rfind(' '));
+    EXPECT_EQ(got, expected) << d.name << "\n" << json.out;
+  }
+  // The whole library in one run: an object a file, and the summary's
+  // counts as the summary line's.
+  const finished all = run(brendlum_check({"--json", "Music"}, dir + "/.."));
+  const std::vector<std::string> facts = facts_of_json(all.out);
+  const run_facts f = facts_of(library());
+  EXPECT_EQ(std::count_if(facts.begin(), facts.end(), [](const std::string& l) { return l.starts_with("file "); }),
+            static_cast<std::ptrdiff_t>(library().size()));
+  ASSERT_FALSE(facts.empty());
+  EXPECT_EQ(facts.back(), "summary " + std::to_string(f.files) + " " + std::to_string(f.files_wrong) + " " +
+                              std::to_string(f.pages_wrong) + " " + std::to_string(f.pages_safe));
 }
 
 // The anchor for the summaries worked out above: one written by hand.

@@ -88,7 +88,9 @@ std::vector<std::string> environment_of(const launch& how) {
   for (char** variable = environ; *variable != nullptr; ++variable) {
     if (!replaced(*variable)) settings.emplace_back(*variable);
   }
-  if (built_here) settings.push_back(std::string("LC_ALL=") + how.locale);
+  const bool own_locale = std::any_of(how.environment.begin(), how.environment.end(),
+                                      [](const std::string& added) { return added.starts_with("LC_ALL="); });
+  if (built_here && !own_locale) settings.push_back(std::string("LC_ALL=") + how.locale);
   settings.insert(settings.end(), how.environment.begin(), how.environment.end());
   return settings;
 }
@@ -305,6 +307,12 @@ launch brendlum(std::vector<std::string> args, std::string dir) {
 launch brendlum_check(std::vector<std::string> args, std::string dir) {
   launch how = brendlum(std::move(args), std::move(dir));
   how.command = checker_command();
+  return how;
+}
+
+launch in_english(launch how) {
+  // LC_ALL, which decides before LC_MESSAGES and LANG.
+  how.environment.emplace_back("LC_ALL=en_US.UTF-8");
   return how;
 }
 

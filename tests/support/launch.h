@@ -58,11 +58,12 @@ stdio_target descriptor(int fd);
 }  // namespace to
 
 struct launch {
-  std::vector<std::string> command;      // its words: program_command(), checker_command() or any other
-  std::vector<std::string> args;         // after them
-  std::string dir = ".";                 // the child's working directory
-  std::vector<std::string> environment;  // NAME=VALUE, each added to the test's (or put in place of its own)
-  const char* locale = "C";              // for the programs built here (see below)
+  std::vector<std::string> command;  // its words: program_command(), checker_command() or any other
+  std::vector<std::string> args;     // after them
+  std::string dir = ".";             // the child's working directory
+  std::vector<std::string>
+      environment;  // NAME=VALUE, each added to the test's (or put in place of its own; LC_ALL in place of `locale`)
+  const char* locale = "C";  // for the programs built here (see below)
   stdio_target in = to::null_device;
   stdio_target out = to::pipe;
   stdio_target err = to::inherited;
@@ -111,6 +112,8 @@ finished run(const launch& how);
 // standard input /dev/null and standard output a pipe.
 launch brendlum(std::vector<std::string> args, std::string dir);
 launch brendlum_check(std::vector<std::string> args, std::string dir);
+// `how` in an English locale (en_US.UTF-8).
+launch in_english(launch how);
 
 // The programs "built here" are those built beside the tests, or, where the
 // environment names them, those of a cross build that the tests started
