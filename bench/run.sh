@@ -150,6 +150,10 @@ compare look -i -n cat "cat pages-wrong.ogg" -n cksum "cksum pages-wrong.ogg" -n
   -n brendlum-check "$checker_q pages-wrong.ogg"
 compare look_renumbered -i -n cksum "cksum pages-renumbered.ogg" -n brendlum "$checker_q pages-renumbered.ogg"
 compare look_damaged -i -n cksum "cksum pages-damaged.ogg" -n brendlum "$checker_q pages-damaged.ogg"
+# The language of the lines, and JSON in their place, on the file whose
+# every page gets a line: the language is chosen once, not per page.
+compare languages -i -n cksum "cksum pages-wrong.ogg" -n German "LC_ALL=C $checker_q pages-wrong.ogg" \
+  -n English "LC_ALL=en_US.UTF-8 $checker_q pages-wrong.ogg" -n json "$checker_q --json pages-wrong.ogg"
 # Before each run the wrong checksums are put back (brendlum repairs them) and
 # written out, so that no writeback is left over; hyperfine does not time this.
 # brendlum-check, which only reports them, and cat beside it.
@@ -267,6 +271,19 @@ awk -F, '
     printf "%-32s %6.2f× %6.2f× %6.2f×   %s\n", "brendlum-check / brendlum right", m["k"] / m["b"], n["k"] / n["b"], u["k"] / u["b"], "≤ 1.0×"
   }
 ' "$results/look.csv"
+echo
+echo "brendlum-check on $big_size, every checksum wrong, in German, in English and with --json, in one"
+echo "run with cksum: means, and ratios to cksum of the mean, best and CPU times."
+awk -F, '
+  NR > 1 { name[NR] = $1; m[$1] = $2; s[$1] = $3; n[$1] = $7; u[$1] = $5 + $6 }
+  END {
+    for (i = 2; i <= NR; ++i) {
+      k = name[i]
+      printf "%-10s %7.3f ± %.3f  %6.2f× %6.2f× %6.2f×   %s\n", k, m[k], s[k], m[k] / m["cksum"], n[k] / n["cksum"],
+        u[k] / u["cksum"], k == "json" ? "≤ 1.3×" : (k == "cksum" ? "" : "as German")
+    }
+  }
+' "$results/languages.csv"
 echo
 awk -v size="$big_size" -v b="$rss_brendlum" -v k="$rss_checker" -v c="$rss_cksum" 'BEGIN {
   printf "peak resident memory on %s: brendlum %.1f MiB (target ≤ 16 MiB), brendlum-check %.1f MiB, cksum %.1f MiB\n", size, b / 1024, k / 1024, c / 1024 }'
