@@ -11,6 +11,7 @@
 #include "end_request.h"
 #include "file_guard.h"
 #include "finding_json.h"
+#include "header_words.h"
 #include "page_view.h"
 #include "report.h"
 #include "stream_headers.h"
@@ -523,6 +524,12 @@ void place_flipped_bit(wrong_page* why, const page_headers& h, const unsigned ch
   why->field = place.field != nullptr ? place.field : "unbekannt";
 }
 
+// A header's or field's name as the report gives it: in its language, and
+// German (which is stable) in JSON.
+const char* header_word(const walk& w, const char* name) {
+  return w.words.json ? name : header_word_in(name, w.words.lang);
+}
+
 // After the page: what its headers take back, and the stream let go of once
 // its headers have all come or it ends.
 void after_page_headers(walk& w, const page_headers& h, const wrong_page& why, const finding_place& place,
@@ -531,9 +538,35 @@ void after_page_headers(walk& w, const page_headers& h, const wrong_page& why, c
   if (why.cause == finding::stream_headers || why.cause == finding::header_text_bit) called_whole(h.stream);
   if (h.on_page.disproves) {
     const char* const field = h.on_page.field != nullptr ? h.on_page.field : "unbekannt";
-    tell(w, finding::headers_disproved, {place.page, place.offset, h.serial}, {h.serial, h.on_page.header, field});
+    tell(w, finding::headers_disproved, {place.page, place.offset, h.serial},
+         {h.serial, header_word(w, h.on_page.header), header_word(w, field)});
   }
   if (!h.stream->following || last_of_stream) end_stream(&buffers.headers, h.serial);
+}
+
+// A look: the wrong page at `page_offset`, counted and told with its reason.
+void tell_wrong_page(walk& w, const wrong_page& why, const checked_page& page, std::uint64_t page_offset) {
+  ++w.result.pages_wrong;
+  const finding_place place{w.page_number, page_offset, page.stored};
+  note_finding(&w.result.found, finding::wrong_page, place);
+  note_finding(&w.result.found, why.cause, place);
+  // The reason's own values follow the page's: the old value of a field,
+  // or a flipped bit's byte in the file and the bit.
+  const bool bit =
+      why.cause == finding::bit_flipped || why.cause == finding::header_text_bit || why.cause == finding::header_bit;
+  const std::uint64_t value = bit ? page_offset + why.byte : why.old_value;
+  const std::initializer_list<message_value> values = {w.page_number,
+                                                       page.stored,
+                                                       page.computed,
+                                                       value,
+                                                       static_cast<std::uint64_t>(why.bit),
+                                                       why.header != nullptr ? header_word(w, why.header) : "",
+                                                       why.field != nullptr ? header_word(w, why.field) : ""};
+  if (w.words.json) {
+    put_json(w, why.cause, {w.page_number, page_offset, 0}, values);
+  } else {
+    w.line = put_message(w.line, row_of(why.cause).report[w.words.lang], values);
+  }
 }
 
 // A look: a line for each wrong page among the `count` checked, with why it
@@ -570,27 +603,7 @@ void report_looked(walk& w, std::size_t count) {
     }
     if (page.cut) tell(w, finding::page_cut, {w.page_number, page_offset, 0}, {w.page_number, page_offset + page.size});
     if (!is_wrong(page)) continue;
-    ++w.result.pages_wrong;
-    const finding_place place{w.page_number, page_offset, page.stored};
-    note_finding(&w.result.found, finding::wrong_page, place);
-    note_finding(&w.result.found, why.cause, place);
-    // The reason's own values follow the page's: the old value of a field,
-    // or a flipped bit's byte in the file and the bit.
-    const bool bit =
-        why.cause == finding::bit_flipped || why.cause == finding::header_text_bit || why.cause == finding::header_bit;
-    const std::uint64_t value = bit ? page_offset + why.byte : why.old_value;
-    const std::initializer_list<message_value> values = {w.page_number,
-                                                         page.stored,
-                                                         page.computed,
-                                                         value,
-                                                         static_cast<std::uint64_t>(why.bit),
-                                                         why.header != nullptr ? why.header : "",
-                                                         why.field != nullptr ? why.field : ""};
-    if (w.words.json) {
-      put_json(w, why.cause, {w.page_number, page_offset, 0}, values);
-    } else {
-      w.line = put_message(w.line, row_of(why.cause).report[w.words.lang], values);
-    }
+    tell_wrong_page(w, why, page, page_offset);
   }
 }
 

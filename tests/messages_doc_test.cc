@@ -16,6 +16,7 @@
 
 #include "files.h"
 #include "findings.h"
+#include "header_words.h"
 
 namespace {
 
@@ -324,6 +325,32 @@ TEST(messages_doc, the_json_schema_names_every_kind_and_member) {
       EXPECT_TRUE(named(part.name)) << part.name;
     }
   }
+}
+
+// The names of headers and fields that the codecs' checks give, which the
+// report lines name: each has its row in every language (header_words.h).
+// Their other texts are the codecs' signatures, which no line names.
+TEST(messages_doc, every_name_of_a_header_or_field_has_its_words) {
+  const fs::path source = BRENDLUM_SOURCE_DIR;
+  const std::vector<std::string> signatures = {"", "=", "fLaC", "Speex   ", "FLAC"};
+  std::size_t names = 0;
+  for (const char* file :
+       {"codecs/fixed_headers.cc", "codecs/comment_scan.cc", "codecs/header_place.cc", "codecs/theora_setup.cc",
+        "codecs/vorbis_setup.cc", "codecs/header_check.cc", "pages/check_pages.cc"}) {
+    const std::string text = read_file((source / file).string());
+    for (const std::string& literal : literals_of(text)) {
+      if (literal.ends_with(".h") || std::find(signatures.begin(), signatures.end(), literal) != signatures.end() ||
+          std::any_of(literal.begin(), literal.end(), [](char c) { return c < ' ' || c > '~'; }))
+        continue;
+      // pages/check_pages.cc: only the names it gives in place of a header's or field's.
+      if (std::string(file) == "pages/check_pages.cc" && literal != "unbekannt" && literal != "Stream-Header") continue;
+      ++names;
+      EXPECT_TRUE(std::any_of(std::begin(header_words), std::end(header_words),
+                              [&](const header_word& w) { return literal == w.german && w.english[0] != '\0'; }))
+          << file << ": \"" << literal << "\" has no row in pages/header_words.h";
+    }
+  }
+  EXPECT_GT(names, 100U);
 }
 
 // The matching itself, on a few lines and spans.

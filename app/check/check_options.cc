@@ -12,11 +12,6 @@ constexpr std::size_t list_long_size = sizeof list_long_with_value - 1;
 
 constexpr char only_stale[] = "--only-stale";
 
-check_options ended(check_options options, check_action action) {
-  options.action = action;
-  return options;
-}
-
 check_options misused(check_options options, misuse how, const char* argument) {
   options.action = check_action::misused;
   options.how_misused = how;
@@ -59,6 +54,41 @@ bool read_short_options(check_options* options, int argc, char* const argv[], in
   return true;
 }
 
+// A long option at argv[*i]: false for one brendlum-check does not know.
+// --list takes FILE after "=", or the next argument, whatever it begins
+// with.
+bool read_long_option(check_options* options, int argc, char* const argv[], int* i) {
+  const char* const argument = argv[*i];
+  if (std::strcmp(argument, "--help") == 0) {
+    options->action = check_action::help;
+  } else if (std::strcmp(argument, "--version") == 0) {
+    options->action = check_action::version;
+  } else if (std::strcmp(argument, only_stale) == 0) {
+    options->only_stale = true;
+  } else if (std::strcmp(argument, "--quiet") == 0) {
+    options->quiet = true;
+  } else if (std::strcmp(argument, "--json") == 0) {
+    options->json = true;
+  } else if (std::strncmp(argument, list_long_with_value, list_long_size) == 0) {
+    if (argument[list_long_size] == '\0') {
+      *options = misused(std::move(*options), misuse::file_missing, argument);
+      return true;
+    }
+    options->list = argument + list_long_size;
+    options->list_index = *i;
+  } else if (std::strcmp(argument, list_long) == 0) {
+    if (*i + 1 >= argc || argv[*i + 1][0] == '\0') {
+      *options = misused(std::move(*options), misuse::file_missing, argument);
+      return true;
+    }
+    options->list = argv[++*i];
+    options->list_index = *i;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 check_options read_check_options(int argc, char* const argv[]) {
@@ -72,29 +102,11 @@ check_options read_check_options(int argc, char* const argv[]) {
     }
     if (std::strcmp(argument, "--") == 0) {
       options_ended = true;
-    } else if (std::strcmp(argument, "--help") == 0) {
-      return ended(std::move(options), check_action::help);
-    } else if (std::strcmp(argument, "--version") == 0) {
-      return ended(std::move(options), check_action::version);
-    } else if (std::strcmp(argument, only_stale) == 0) {
-      options.only_stale = true;
-    } else if (std::strcmp(argument, "--quiet") == 0) {
-      options.quiet = true;
-    } else if (std::strcmp(argument, "--json") == 0) {
-      options.json = true;
-    } else if (std::strncmp(argument, list_long_with_value, list_long_size) == 0) {
-      if (argument[list_long_size] == '\0') return misused(std::move(options), misuse::file_missing, argument);
-      options.list = argument + list_long_size;
-      options.list_index = i;
-    } else if (std::strcmp(argument, list_long) == 0) {
-      // FILE is the next argument, whatever it begins with.
-      if (i + 1 >= argc || argv[i + 1][0] == '\0') return misused(std::move(options), misuse::file_missing, argument);
-      ++i;
-      options.list = argv[i];
-      options.list_index = i;
-    } else if (argument[1] == '-' || !read_short_options(&options, argc, argv, &i)) {
-      return misused(std::move(options), misuse::unknown, argument);
+      continue;
     }
+    const bool known =
+        argument[1] == '-' ? read_long_option(&options, argc, argv, &i) : read_short_options(&options, argc, argv, &i);
+    if (!known) return misused(std::move(options), misuse::unknown, argument);
     if (options.action != check_action::check) return options;
   }
   if (options.only_stale && options.list == nullptr)

@@ -10,6 +10,7 @@
 #include "driver_texts.h"
 #include "files.h"
 #include "findings.h"
+#include "header_words.h"
 #include "launch.h"
 #include "walk_text.h"
 
@@ -103,7 +104,14 @@ std::vector<line_fact> facts_of_lines(const std::string& out, language l) {
       }
     }
     EXPECT_NE(found, nullptr) << "a line of no message: " << line;
-    if (found != nullptr) facts.push_back({found->name, values});
+    if (found == nullptr) continue;
+    // A header's or field's name, as the German line gives it.
+    for (auto& [k, value] : values) {
+      if (found->report[l].forms[k - 1] != 't') continue;
+      for (const header_word& word : header_words)
+        if (value == header_word_in(word.german, l)) value = word.german;
+    }
+    facts.push_back({found->name, values});
   }
   return facts;
 }
@@ -122,6 +130,11 @@ std::vector<std::string> facts_of_json(const std::string& json) {
   std::istringstream lines(read.out);
   for (std::string line; std::getline(lines, line);) facts.push_back(line);
   return facts;
+}
+
+void PrintTo(const line_fact& fact, std::ostream* out) {
+  *out << fact.kind;
+  for (const auto& [k, value] : fact.values) *out << " {" << k << "}=" << value;
 }
 
 std::string json_fact_of(const line_fact& fact) {

@@ -7,6 +7,7 @@
 // them side by side.
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,10 @@ struct line_fact {
   bool operator==(const line_fact&) const = default;
 };
 
-// The facts of one file's report in language `l`; a line that is none of
+void PrintTo(const line_fact& fact, std::ostream* out);
+
+// The facts of one file's report in language `l`, a header's or field's
+// name given as the German line gives it; a line that is none of
 // its lines (the start of a file, a walk's end, a finding, the closing
 // line) fails the test.
 std::vector<line_fact> facts_of_lines(const std::string& out, language l);
