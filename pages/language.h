@@ -29,6 +29,7 @@ struct texts {
 
 // A text without places, or a printf format, in every language.
 using plain_texts = std::array<const char*, languages>;
+// cppcheck-suppress CastIntegerToAddressAtReturn ; the element is the pointer, no integer
 constexpr const char* in_language(const plain_texts& t, language l) { return t[index_of(l)]; }
 
 inline constexpr texts no_texts{"", nullptr, nullptr};

@@ -289,13 +289,14 @@ std::vector<std::string> cells_of(const std::string& row) {
 TEST(messages_doc, every_message_of_brendlum_check_is_given_in_english_too) {
   const fs::path source = BRENDLUM_SOURCE_DIR;
   const std::vector<std::string> lines = lines_of(read_file((source / "docs/messages.md").string()));
-  const auto table = std::find(lines.begin(), lines.end(), "| message | English | meaning |");
-  ASSERT_NE(table, lines.end());
+  const auto table = static_cast<std::size_t>(std::find(lines.begin(), lines.end(), "| message | English | meaning |") -
+                                              lines.begin());
+  ASSERT_LT(table + 2, lines.size());
   std::size_t rows = 0;
-  for (auto row = table + 2; row != lines.end() && row->starts_with("| "); ++row, ++rows) {
-    const std::vector<std::string> cells = cells_of(*row);
-    ASSERT_EQ(cells.size(), 3U) << *row;
-    EXPECT_TRUE(cells[1].starts_with("`")) << "no English: " << *row;
+  for (std::size_t at = table + 2; at < lines.size() && lines[at].starts_with("| "); ++at, ++rows) {
+    const std::vector<std::string> cells = cells_of(lines[at]);
+    ASSERT_EQ(cells.size(), 3U) << lines[at];
+    EXPECT_TRUE(cells[1].starts_with("`")) << "no English: " << lines[at];
   }
   EXPECT_GT(rows, 40U);
 }
