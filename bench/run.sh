@@ -280,7 +280,7 @@ awk -F, '
     for (i = 2; i <= NR; ++i) {
       k = name[i]
       printf "%-10s %7.3f ± %.3f  %6.2f× %6.2f× %6.2f×   %s\n", k, m[k], s[k], m[k] / m["cksum"], n[k] / n["cksum"],
-        u[k] / u["cksum"], k == "json" ? "≤ 1.3×" : (k == "cksum" ? "" : "as German")
+        u[k] / u["cksum"], k == "json" ? "≤ 1.3×" : (k == "English" ? "as German" : "")
     }
   }
 ' "$results/languages.csv"
