@@ -152,6 +152,8 @@ void print_name(std::FILE* out, const char* name) {
   write_bytes(out, shown.data(), shown.size());
 }
 
+void print_bytes(std::FILE* out, const char* bytes, std::size_t size) { write_bytes(out, bytes, size); }
+
 void show_names_escaped(std::FILE* out, name_charset charset) {
   name_showing* const names = names_of(out);
   if (names != nullptr) *names = {true, charset};

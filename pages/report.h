@@ -27,6 +27,10 @@ void print_report(std::FILE* out, const char* text);
 // escaped.
 void print_name(std::FILE* out, const char* name);
 
+// Writes `size` bytes as they are: neither converted nor escaped, for a
+// format of its own that escapes what it must (JSON).
+void print_bytes(std::FILE* out, const char* bytes, std::size_t size);
+
 // From then on print_name escapes a name with a control character of
 // `charset` that it writes to `out` (standard output or error): for a
 // terminal, which the program tells once at its start. To a file or a pipe

@@ -12,6 +12,7 @@
 #include "launch.h"
 #include "ogg_pages.h"
 #include "report_facts.h"
+#include "terminal_run.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ TEST(check_json, every_name_is_given_back_byte_for_byte) {
       {"overlong \xC0\xAF.ogg", false},  // "/" in two bytes
       {"surrogate \xED\xA0\x80.ogg", false},
       {"beyond \xF4\x90\x80\x80.ogg", false},  // past U+10FFFF
+      // A C1 control and a right-to-left override: escaped in the string.
+      {"c1 \xC2\x85 and \xE2\x80\xAEgnos.ogg", true},
   };
   const std::string dir = make_temp_dir();
   const std::string page = spoil_checksum(make_page({100, 3}, 7, 0, 1), 1);
@@ -76,6 +79,19 @@ TEST(check_json, every_name_is_given_back_byte_for_byte) {
   }
   EXPECT_EQ(files.back(), "unreadable_file " + hex_of(names.back()) + " ENOENT");
   EXPECT_EQ(json.out.find('\n'), json.out.find("}\n") + 1) << "a line break inside an object";
+  EXPECT_EQ(json.out.find("\xE2\x80\xAE"), std::string::npos) << "a bidirectional control as it is";
+  EXPECT_NE(json.out.find("c1 \\u0085 and \\u202egnos.ogg"), std::string::npos);
+
+  // On a terminal, where names in lines are shown escaped, the objects are
+  // the same bytes, each on a line of its own.
+  launch on_terminal = brendlum_check({"--json", names[3]}, dir);
+  on_terminal.terminal = true;
+  on_terminal.out = to::terminal;
+  on_terminal.locale = "C.UTF-8";
+  const terminal_run shown = run_on_terminal(on_terminal);
+  std::string lines = shown.terminal;
+  for (std::size_t at; (at = lines.find("\r\n")) != std::string::npos;) lines.replace(at, 2, "\n");
+  EXPECT_EQ(lines, run(brendlum_check({"--json", names[3]}, dir)).out);
 }
 
 }  // namespace

@@ -42,6 +42,24 @@ bool valid_utf8(const char* name) {
 
 const char hex_digits[] = "0123456789abcdef";
 
+void put_code_point(std::string* out, char32_t point) {
+  *out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) *out += hex_digits[(point >> shift) & 0xF];
+}
+
+// The C1 control or bidirectional control that the UTF-8 sequence at `c`
+// is, or 0: characters a terminal acts on rather than shows.
+char32_t hidden_control(const char* c) {
+  const auto* s = reinterpret_cast<const unsigned char*>(c);
+  if (s[0] == 0xC2 && s[1] >= 0x80 && s[1] <= 0x9F) return s[1];
+  if (s[0] == 0xD8 && s[1] == 0x9C) return 0x061C;
+  if (s[0] != 0xE2 || utf8_sequence(s) != 3) return 0;
+  const char32_t point = 0x2000 | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
+  const bool bidi = point == 0x200E || point == 0x200F || (point >= 0x202A && point <= 0x202E) ||
+                    (point >= 0x2066 && point <= 0x2069);
+  return bidi ? point : 0;
+}
+
 void put_string(std::string* out, const char* text) {
   *out += '"';
   for (const char* c = text; *c != '\0'; ++c) {
@@ -55,10 +73,13 @@ void put_string(std::string* out, const char* text) {
       *out += "\\t";
     } else if (byte == '\r') {
       *out += "\\r";
-    } else if (byte < 0x20) {
-      *out += "\\u00";
-      *out += hex_digits[byte >> 4];
-      *out += hex_digits[byte & 0xF];
+    } else if (byte < 0x20 || byte == 0x7F) {
+      put_code_point(out, byte);
+    } else if (const char32_t point = hidden_control(c); point != 0) {
+      // Valid JSON either way, and the same string once read; escaped, a
+      // name read on a terminal cannot turn the line around it.
+      put_code_point(out, point);
+      c += utf8_sequence(reinterpret_cast<const unsigned char*>(c)) - 1;
     } else {
       *out += *c;
     }
@@ -66,7 +87,7 @@ void put_string(std::string* out, const char* text) {
   *out += '"';
 }
 
-void print_json(const std::string& text) { print_name(stdout, text.c_str()); }
+void print_json(const std::string& text) { print_bytes(stdout, text.data(), text.size()); }
 
 inline constexpr message file_end{
     "],\"pages_checked\":{1},\"pages_wrong\":{2},\"pages_safe\":{3},\"status\":{4},\"listed\":{5|true|false}", "uuuuu"};
