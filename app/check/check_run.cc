@@ -91,8 +91,7 @@ void tell_list_failure(check_state* state, int error) {
   state->list_failed = true;
   char line[1024];
   std::snprintf(line, sizeof line, in_language(cannot_write_list_format, report_language()),
-                name_as_printed(stderr, state->list.name).c_str(),
-                std::strerror(error));
+                name_as_printed(stderr, state->list.name).c_str(), std::strerror(error));
   tell_once(state, line);
 }
 
@@ -243,7 +242,8 @@ void check_folder(check_state* state, folder_walk* walk) {
 
 int misused(const check_options& options, const plain_texts& format) {
   // An argument, as a name is: it may be a file's name taken for an option.
-  std::fprintf(stderr, in_language(format, report_language()), name_as_printed(stderr, options.misused_argument).c_str());
+  std::fprintf(stderr, in_language(format, report_language()),
+               name_as_printed(stderr, options.misused_argument).c_str());
   std::fputs(in_language(short_usage_text, report_language()), stderr);
   return cannot_read;
 }
@@ -290,7 +290,8 @@ bool open_list(check_state* state, const check_options& options, char* argv[]) {
                               : opening == list_opening::is_no_list ? list_is_no_list_format
                                                                     : list_is_ogg_file_format;
   char line[1024];
-  std::snprintf(line, sizeof line, in_language(format, report_language()), name_as_printed(stderr, options.list).c_str());
+  std::snprintf(line, sizeof line, in_language(format, report_language()),
+                name_as_printed(stderr, options.list).c_str());
   tell_once(state, line);
   return false;
 }
