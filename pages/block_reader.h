@@ -11,16 +11,32 @@
 // needs one block plus the most the walk asks to have in hand: two largest
 // pages. A read never goes past the buffer's end: with more in
 // hand, it asks for less than a block.
+//
+// With a spare buffer as large, a look may read the next block into it
+// beside the walk (read_ahead.h) while the walk checks the pages in hand:
+// the block lies at the spare's end, behind room for what may be in hand.
+// When the walk needs it, the bytes in hand are copied into that room, and
+// the two buffers change places; with more in hand than the room holds,
+// the block read ahead is let go and read again in place. The blocks are
+// read from the same offsets as without the spare, one after the other,
+// and a read that fails or comes short is taken in its turn, as if it had
+// just been made: the walk sees the same bytes and ends at the same page.
 struct block_reader {
   std::FILE* file;
   unsigned char* buffer;
   std::size_t capacity;    // of `buffer`: a block and the most the walk needs in hand
   std::size_t block_size;  // what one read asks for
   std::int64_t offset;     // of buffer[0] in the file
+  std::size_t start;       // the bytes read begin at buffer[start]
   std::size_t begin;       // the current page starts at buffer[begin]
   std::size_t end;         // the bytes read end at buffer[end]
   bool at_end;             // nothing more to read: the end of the file, a failed read, or a stop
   bool failed;             // a read failed
+  // A buffer of `capacity` bytes to read the next block into beside the
+  // walk, or null: the walk reads alone. It becomes null when the file is
+  // not one to read so (can_read_ahead).
+  unsigned char* spare;
+  bool reading_ahead;  // the block at offset + end is being read into the spare
 };
 
 // The bytes read from the current page on.
@@ -37,3 +53,21 @@ void read_block(block_reader* r);
 // Goes on from `offset` in the file: within what is in hand, or by reading
 // there next.
 void skip_to(block_reader* r, std::int64_t offset);
+
+// How a look reads, from now on: ahead wherever the file lets it, as it
+// starts, or, for the tests, never.
+enum class read_ahead_choice { always, never };
+void choose_read_ahead(read_ahead_choice choice);
+
+// Waits for a block being read ahead, and lets it go.
+void stop_reading_ahead(block_reader* r);
+
+// Stops the reading ahead however the walk ends: no read goes on into its
+// buffer or from its file after it.
+struct reading_ahead_ends {
+  explicit reading_ahead_ends(block_reader* reader) : r(reader) {}
+  reading_ahead_ends(const reading_ahead_ends&) = delete;
+  reading_ahead_ends& operator=(const reading_ahead_ends&) = delete;
+  ~reading_ahead_ends() { stop_reading_ahead(r); }
+  block_reader* r;
+};

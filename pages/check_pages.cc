@@ -96,6 +96,7 @@ struct checked_page {
 // pages in hand checked, with the writes they need.
 struct walk_buffers {
   unsigned char pages[pages_size];
+  unsigned char pages_ahead[pages_size];  // a look: the next block, read beside it
   char text[text_size];
   checked_page checked[most_pages];
   planned_write writes[most_pages];
@@ -808,10 +809,13 @@ walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode, walk_wor
                    .capacity = sizeof buffers.pages,
                    .block_size = block_size,
                    .offset = 0,
+                   .start = 0,
                    .begin = 0,
                    .end = 0,
                    .at_end = false,
-                   .failed = false},
+                   .failed = false,
+                   .spare = mode == walk_mode::look ? buffers.pages_ahead : nullptr,
+                   .reading_ahead = false},
          .guard = {},
          .out = out,
          .mode = mode,
@@ -827,6 +831,7 @@ walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode, walk_wor
          .variant = finding::checksum_zero};
   const let_go_at_end let_go(&w.guard);
   forget_all_headers(&buffers.headers);
+  const reading_ahead_ends reading_ends(&w.pages);
   if (mode == walk_mode::look) pass_over_leading_tag(w);
   if (mode == walk_mode::mend) watch_file(&w.guard, file);
   for (;;) {

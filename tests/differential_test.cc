@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "block_reader.h"
 #include "check_pages.h"
 #include "expected_lines.h"
 #include "files.h"
@@ -63,10 +64,16 @@ TEST(differential, real_walk_matches_the_reference) {
     write_file(dir + "/real", file);
     write_file(dir + "/reference", file);
     // The reasons given for wrong pages are the algebra's, tested on their
-    // own: the spoilt checksums here repeat, as no real damage does.
-    const std::string looked = without_reasons(look_at_file(dir + "/real"));
-    ASSERT_TRUE(looks_as(looked, without_reasons(as_looked(walk_file(dir + "/reference", reference_walk), file))))
-        << looked << "seed " << seed;
+    // own: the spoilt checksums here repeat, as no real damage does. The
+    // look reads its blocks ahead, or alone (block_reader.h).
+    const std::string expected = without_reasons(as_looked(walk_file(dir + "/reference", reference_walk), file));
+    for (const read_ahead_choice choice : {read_ahead_choice::always, read_ahead_choice::never}) {
+      choose_read_ahead(choice);
+      const std::string looked = without_reasons(look_at_file(dir + "/real"));
+      choose_read_ahead(read_ahead_choice::always);
+      ASSERT_TRUE(looks_as(looked, expected))
+          << looked << "seed " << seed << (choice == read_ahead_choice::always ? ", ahead" : "");
+    }
     ASSERT_EQ(read_file(dir + "/real"), file) << "seed " << seed;
     write_file(dir + "/reference", file);
     const std::string real_out = walk_file(dir + "/real", check_pages);

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "block_reader.h"
 #include "check_pages.h"
 #include "expected_lines.h"
 #include "files.h"
@@ -93,9 +94,11 @@ extern "C" ssize_t pwrite64(int fd, const void* bytes, std::size_t size, off64_t
 
 namespace {
 
-// What check_pages prints for `content` in a real file, with `set` as the
-// faults on its descriptor; *after gets the file's bytes afterwards.
-std::string walk_with_faults(const std::string& content, const fd_faults& set, std::string* after) {
+// What `walk` (check_pages unless told) prints for `content` in a real file,
+// with `set` as the faults on its descriptor; *after gets the file's bytes
+// afterwards.
+std::string walk_with_faults(const std::string& content, const fd_faults& set, std::string* after,
+                             bool (*walk)(std::FILE*, std::FILE*) = check_pages) {
   const std::string path = make_temp_dir() + "/a.ogg";
   write_file(path, content);
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb+"), std::fclose);
@@ -105,7 +108,7 @@ std::string walk_with_faults(const std::string& content, const fd_faults& set, s
   }
   faults = set;
   faults.fd = fileno(file.get());
-  std::string out = walk_stream(file.get(), check_pages);
+  std::string out = walk_stream(file.get(), walk);
   faults = fd_faults{};
   *after = read_file(path);
   return out;
@@ -214,6 +217,48 @@ TEST_F(io_faults, short_and_interrupted_reads_change_nothing) {
       std::string after;
       EXPECT_EQ(walk_with_faults(*file, set, &after), plain) << c.name;
       EXPECT_TRUE(after == plain_after) << c.name;
+    }
+  }
+}
+
+bool look(std::FILE* file, std::FILE* out) { return walk_pages(file, out, walk_mode::look).wrote; }
+
+// A look reads the blocks after the first beside its checking where it can
+// (block_reader.h), and takes a read that fails, or comes short, in its
+// turn: it ends where the walk that mends ends, on the same page, reading
+// ahead or alone.
+TEST_F(io_faults, a_look_reading_ahead_ends_where_the_mending_walk_ends) {
+  const std::int64_t block = std::int64_t{256} * 1024;
+  // Ten largest pages, every third wrong: three blocks and part of a fourth.
+  std::string file;
+  for (int i = 0; i < 10; ++i) file += i % 3 == 1 ? big_bad : big;
+  const auto size = static_cast<std::int64_t>(file.size());
+  const struct {
+    const char* name;
+    fd_faults set;
+  } cases[] = {
+      {"no fault", {}},
+      {"a read failing in the second block", {.reads_fail_at = block + 100}},
+      {"a read failing at the second block", {.reads_fail_at = block}},
+      {"a read failing at the third block", {.reads_fail_at = 2 * block}},
+      {"a read failing in the last page", {.reads_fail_at = size - 10}},
+      {"reads of a few bytes at a time", {.read_chunk = 4093}},
+      {"reads interrupted", {.reads_interrupted = 3}},
+  };
+  for (const auto& c : cases) {
+    std::string mended_after;
+    const std::string mended = walk_with_faults(file, c.set, &mended_after);
+    for (const read_ahead_choice choice : {read_ahead_choice::always, read_ahead_choice::never}) {
+      SCOPED_TRACE(std::string(c.name) + (choice == read_ahead_choice::always ? ", ahead" : ", alone"));
+      choose_read_ahead(choice);
+      std::string after;
+      const std::string looked = walk_with_faults(file, c.set, &after, look);
+      choose_read_ahead(read_ahead_choice::always);
+      // A read that fails ends both inside a page: no stream is cut short.
+      const std::string read =
+          c.set.reads_fail_at >= 0 ? file.substr(0, static_cast<std::size_t>(c.set.reads_fail_at)) : file;
+      EXPECT_EQ(without_reasons(looked), without_reasons(as_looked(mended, read)));
+      EXPECT_TRUE(after == file) << "a look wrote to the file";
     }
   }
 }
