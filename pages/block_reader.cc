@@ -2,15 +2,27 @@
 #include "block_reader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
 #include "read_ahead.h"
+#include "read_pace.h"
 #include "stream_io.h"
 
 namespace {
 
-read_ahead_choice chosen = read_ahead_choice::always;
+// How fast reading ahead goes against reading alone, over the whole run:
+// the machine, not the file, makes the difference.
+read_pace pace;
+read_ahead_choice chosen = read_ahead_choice::by_pace;
+
+bool reads_ahead() { return chosen == read_ahead_choice::by_pace ? pace.ahead : chosen == read_ahead_choice::always; }
+
+std::int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 // The next block read into the buffer itself, behind what is in hand.
 void read_in_place(block_reader* r) {
@@ -54,14 +66,20 @@ void take_block_read_ahead(block_reader* r) {
 }  // namespace
 
 void read_block(block_reader* r) {
-  if (r->reading_ahead && in_hand(*r) <= room_before_block(*r)) {
+  const std::int64_t now = r->spare != nullptr ? now_ns() : 0;
+  // The block before came whole, or there would be no read now.
+  if (r->spare != nullptr && r->timed_from != 0)
+    read_ahead_next(&pace, r->took_ahead, static_cast<std::uint64_t>(now - r->timed_from), r->block_size);
+  r->took_ahead = r->reading_ahead && in_hand(*r) <= room_before_block(*r);
+  r->timed_from = now;
+  if (r->took_ahead) {
     take_block_read_ahead(r);
   } else {
     stop_reading_ahead(r);
     read_in_place(r);
     if (r->spare != nullptr && !r->at_end && !can_read_ahead(r->file)) r->spare = nullptr;
   }
-  if (r->spare == nullptr || r->at_end || chosen == read_ahead_choice::never) return;
+  if (r->spare == nullptr || r->at_end || !reads_ahead()) return;
   read_ahead(r->file, r->offset + static_cast<std::int64_t>(r->end), r->spare + room_before_block(*r), r->block_size);
   r->reading_ahead = true;
 }
@@ -76,6 +94,7 @@ void skip_to(block_reader* r, std::int64_t offset) {
   r->offset = offset;
   r->start = r->begin = r->end = 0;
   r->at_end = r->failed = false;
+  r->timed_from = 0;
 }
 
 void choose_read_ahead(read_ahead_choice choice) { chosen = choice; }

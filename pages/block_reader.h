@@ -21,6 +21,8 @@
 // read from the same offsets as without the spare, one after the other,
 // and a read that fails or comes short is taken in its turn, as if it had
 // just been made: the walk sees the same bytes and ends at the same page.
+// Whether the next block is read so or in place, the blocks' pace decides
+// (read_pace.h).
 struct block_reader {
   std::FILE* file;
   unsigned char* buffer;
@@ -36,7 +38,9 @@ struct block_reader {
   // walk, or null: the walk reads alone. It becomes null when the file is
   // not one to read so (can_read_ahead).
   unsigned char* spare;
-  bool reading_ahead;  // the block at offset + end is being read into the spare
+  bool reading_ahead;       // the block at offset + end is being read into the spare
+  bool took_ahead;          // the block read last was read ahead
+  std::int64_t timed_from;  // when it was asked for (ns of the steady clock); 0: no block to time
 };
 
 // The bytes read from the current page on.
@@ -54,9 +58,9 @@ void read_block(block_reader* r);
 // there next.
 void skip_to(block_reader* r, std::int64_t offset);
 
-// How a look reads, from now on: ahead wherever the file lets it, as it
-// starts, or, for the tests, never.
-enum class read_ahead_choice { always, never };
+// How a look reads, from now on: by the blocks' pace (read_pace.h), or, for
+// the tests, ahead wherever the file lets it, or never.
+enum class read_ahead_choice { by_pace, always, never };
 void choose_read_ahead(read_ahead_choice choice);
 
 // Waits for a block being read ahead, and lets it go.

@@ -66,7 +66,9 @@ std::size_t walk_through(const std::string& path, const std::string& bytes, std:
                  .at_end = false,
                  .failed = false,
                  .spare = ahead ? spare.bytes.data() : nullptr,
-                 .reading_ahead = false};
+                 .reading_ahead = false,
+                 .took_ahead = false,
+                 .timed_from = 0};
   const reading_ahead_ends ends(&r);
   std::mt19937 steps(11);
   std::size_t taken_ahead = 0;
@@ -125,6 +127,7 @@ TEST(block_reader, hands_the_file_bytes_as_they_lie_and_stays_in_its_buffers) {
       }
     }
   }
+  choose_read_ahead(read_ahead_choice::by_pace);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Reading beside checking: a look past a tag, and the thread that reads.
+// Reading beside checking: the way the blocks' pace picks, a look past a
+// tag, and the thread that reads.
 
 #include "read_ahead.h"
 
@@ -17,8 +18,75 @@
 #include "check_pages.h"
 #include "files.h"
 #include "ogg_pages.h"
+#include "read_pace.h"
 
 namespace {
+
+// The pace over `blocks` blocks, each taking what `cost` says for its way
+// and its place: which blocks were read ahead. As in the walk, the block
+// taken at each read is read the way the pace said at the read before; the
+// first is read alone.
+template <typename cost_of>
+std::vector<bool> paced(std::size_t blocks, cost_of cost) {
+  read_pace pace;
+  std::vector<bool> ahead(blocks);
+  bool next = false;
+  for (std::size_t i = 0; i < blocks; ++i) {
+    ahead[i] = next;
+    next = read_ahead_next(&pace, ahead[i], cost(ahead[i], i), 256 * 1024);
+  }
+  return ahead;
+}
+
+double share_ahead(const std::vector<bool>& ahead, std::size_t from, std::size_t to) {
+  std::size_t count = 0;
+  for (std::size_t i = from; i < to; ++i) count += ahead[i] ? 1 : 0;
+  return static_cast<double>(count) / static_cast<double>(to - from);
+}
+
+// Nanoseconds a block, ahead and alone.
+struct block_costs {
+  std::uint64_t ahead;
+  std::uint64_t alone;
+};
+
+TEST(read_pace, reads_the_faster_way_and_follows_a_change) {
+  constexpr std::size_t blocks = 16384;
+  constexpr std::size_t half = blocks / 2;
+  const block_costs beside_fast{22'000, 40'000};   // the two threads share a cache
+  const block_costs beside_slow{100'000, 40'000};  // every block crosses between caches
+  const struct {
+    const char* name;
+    block_costs first_half;
+    block_costs second_half;
+    std::uint64_t waking;  // what the first block read ahead after blocks read alone costs more
+    double least_ahead_first, most_ahead_first;
+    double least_ahead_second, most_ahead_second;
+  } cases[] = {
+      {"ahead faster throughout", beside_fast, beside_fast, 0, 0.95, 1, 0.95, 1},
+      {"alone faster throughout", beside_slow, beside_slow, 0, 0, 0.02, 0, 0.02},
+      {"the thread slow to wake", beside_fast, beside_fast, 2'000'000, 0.9, 1, 0.9, 1},
+      {"ahead becomes faster", beside_slow, beside_fast, 400'000, 0, 0.02, 0.85, 1},
+      {"ahead becomes slower", beside_fast, beside_slow, 0, 0.95, 1, 0, 0.05},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool before = false;
+    const std::vector<bool> ahead = paced(blocks, [&](bool is_ahead, std::size_t i) {
+      const block_costs& costs = i < half ? c.first_half : c.second_half;
+      const bool woken = is_ahead && !before;
+      before = is_ahead;
+      return (is_ahead ? costs.ahead : costs.alone) + (woken ? c.waking : 0);
+    });
+    EXPECT_GE(share_ahead(ahead, 0, half), c.least_ahead_first);
+    EXPECT_LE(share_ahead(ahead, 0, half), c.most_ahead_first);
+    // The second half from the point where the change must have been seen:
+    // the longest time between two trials, and a trial.
+    const std::size_t settled = half + std::size_t{most_rounds_between + 2} * blocks_a_round;
+    EXPECT_GE(share_ahead(ahead, settled, blocks), c.least_ahead_second);
+    EXPECT_LE(share_ahead(ahead, settled, blocks), c.most_ahead_second);
+  }
+}
 
 // A look that passes over an ID3 tag longer than a block, or goes back to
 // the first byte when no page follows the tag, leaves the block being read
@@ -49,7 +117,7 @@ TEST(block_reader, a_look_reading_ahead_past_a_tag_says_what_it_says_alone) {
     const std::string alone = look_at_file(dir + "/a.ogg");
     choose_read_ahead(read_ahead_choice::always);
     EXPECT_EQ(look_at_file(dir + "/a.ogg"), alone);
-    choose_read_ahead(read_ahead_choice::always);
+    choose_read_ahead(read_ahead_choice::by_pace);
     EXPECT_NE(alone.find(c.said), std::string::npos) << alone;
   }
 }
@@ -76,7 +144,7 @@ TEST(read_ahead, the_reading_thread_blocks_every_signal) {
   if (!can_read_ahead(opened.get())) GTEST_SKIP() << "one processor: the walk reads alone";
   choose_read_ahead(read_ahead_choice::always);
   EXPECT_EQ(look_at_file(path), "");
-  choose_read_ahead(read_ahead_choice::always);
+  choose_read_ahead(read_ahead_choice::by_pace);
   std::vector<std::string> reading;
   const std::unique_ptr<DIR, int (*)(DIR*)> tasks(opendir("/proc/self/task"), closedir);
   ASSERT_TRUE(tasks);

@@ -70,7 +70,7 @@ TEST(differential, real_walk_matches_the_reference) {
     for (const read_ahead_choice choice : {read_ahead_choice::always, read_ahead_choice::never}) {
       choose_read_ahead(choice);
       const std::string looked = without_reasons(look_at_file(dir + "/real"));
-      choose_read_ahead(read_ahead_choice::always);
+      choose_read_ahead(read_ahead_choice::by_pace);
       ASSERT_TRUE(looks_as(looked, expected))
           << looked << "seed " << seed << (choice == read_ahead_choice::always ? ", ahead" : "");
     }

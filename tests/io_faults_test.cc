@@ -253,7 +253,7 @@ TEST_F(io_faults, a_look_reading_ahead_ends_where_the_mending_walk_ends) {
       choose_read_ahead(choice);
       std::string after;
       const std::string looked = walk_with_faults(file, c.set, &after, look);
-      choose_read_ahead(read_ahead_choice::always);
+      choose_read_ahead(read_ahead_choice::by_pace);
       // A read that fails ends both inside a page: no stream is cut short.
       const std::string read =
           c.set.reads_fail_at >= 0 ? file.substr(0, static_cast<std::size_t>(c.set.reads_fail_at)) : file;
