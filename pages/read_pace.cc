@@ -5,27 +5,40 @@
 
 namespace {
 
-// Whether this round so far went slower, byte for byte, than the settled
-// way's last round, by `times`.
-bool slower_than_settled(const read_pace& p, std::uint64_t times) {
-  return p.nanoseconds * p.settled_bytes > times * p.settled_nanoseconds * p.bytes;
+// This round so far but its slowest block: one block that had to wait for
+// something else (a fault, an interrupt, another program) says nothing of
+// the way.
+struct timed {
+  std::uint64_t nanoseconds;
+  std::uint64_t bytes;
+};
+timed round_but_slowest(const read_pace& p) {
+  return {p.nanoseconds - p.slowest_nanoseconds, p.bytes - p.slowest_bytes};
+}
+
+// Whether `t` took longer, byte for byte, than `times` eighths of the
+// settled way's pace.
+bool slower_than_settled(const read_pace& p, const timed& t, std::uint64_t times) {
+  return 8 * t.nanoseconds * p.settled_bytes > times * p.settled_nanoseconds * t.bytes;
 }
 
 void next_round(read_pace* p) {
   p->blocks = 0;
-  p->nanoseconds = 0;
-  p->bytes = 0;
+  p->nanoseconds = p->bytes = 0;
+  p->slowest_nanoseconds = p->slowest_bytes = 0;
 }
 
-// A trial ends: its way is settled on when it went faster, else the way
-// settled on before stays, tried again later than last time.
+// A trial ends: its way is settled on when it went faster by an eighth at
+// least, else the way settled on before stays, tried again later than last
+// time. Two ways about as fast do not take turns on a moment's difference.
 void end_trial(read_pace* p, bool faster) {
   p->trying = false;
   if (faster) {
     // Soon a trial of the way left, which may have been slow for a moment
     // only.
-    p->settled_nanoseconds = p->nanoseconds;
-    p->settled_bytes = p->bytes;
+    const timed t = round_but_slowest(*p);
+    p->settled_nanoseconds = t.nanoseconds;
+    p->settled_bytes = t.bytes;
     p->rounds_between = 1;
   } else {
     p->ahead = !p->ahead;
@@ -35,9 +48,17 @@ void end_trial(read_pace* p, bool faster) {
   next_round(p);
 }
 
+// The settled way's pace: half its last round, half the pace before, so
+// that one slow round or one fast one moves it by half.
 void end_settled_round(read_pace* p) {
-  p->settled_nanoseconds = p->nanoseconds;
-  p->settled_bytes = p->bytes;
+  const timed t = round_but_slowest(*p);
+  if (p->settled_bytes == 0) {
+    p->settled_nanoseconds = t.nanoseconds;
+    p->settled_bytes = t.bytes;
+  } else {
+    p->settled_nanoseconds = (p->settled_nanoseconds + t.nanoseconds) / 2;
+    p->settled_bytes = (p->settled_bytes + t.bytes) / 2;
+  }
   if (p->rounds_to_trial == 0) {
     p->trying = true;
     p->ahead = !p->ahead;
@@ -57,11 +78,15 @@ bool read_ahead_next(read_pace* pace, bool was_ahead, std::uint64_t nanoseconds,
   ++p.blocks;
   p.nanoseconds += nanoseconds;
   p.bytes += bytes;
-  if (p.trying && slower_than_settled(p, 2)) {
+  if (nanoseconds >= p.slowest_nanoseconds) {
+    p.slowest_nanoseconds = nanoseconds;
+    p.slowest_bytes = bytes;
+  }
+  if (p.trying && p.blocks >= 2 && slower_than_settled(p, round_but_slowest(p), 16)) {
     end_trial(&p, false);  // far behind from the start: given up at once
   } else if (p.blocks == blocks_a_round) {
     if (p.trying) {
-      end_trial(&p, !slower_than_settled(p, 1));
+      end_trial(&p, !slower_than_settled(p, round_but_slowest(p), 7));
     } else {
       end_settled_round(&p);
     }

@@ -13,23 +13,26 @@
 // its blocks: it reads the way that was faster when last timed, and times
 // the other way now and then, less often while that keeps losing.
 //
-// The blocks are timed in rounds of a few, each round one way: a settled
-// round, the way settled on, or a trial of the other way, which becomes the
-// settled way when it was faster than the settled round before it, and is
-// given up at once when its blocks take twice as long. After a trial that
-// lost, the next comes twice as late as the one before, from 16 settled
-// rounds on, up to 512 (2,048 blocks, 512 MiB); after one that won, the
-// way left is tried again after one round.
+// The blocks are timed in rounds of a few, each round one way, leaving out
+// its slowest block: a settled round, the way settled on, or a trial of the
+// other way, which becomes the settled way when it was faster than the
+// settled way's pace by an eighth, and is given up at once when its blocks
+// take twice as long. After a trial that lost, the next comes twice as late
+// as the one before, from 16 settled rounds on, up to 512 (2,560 blocks,
+// 640 MiB); after one that won, the way left is tried again after one round.
 struct read_pace {
   bool ahead = false;       // the way to read from now on
   bool trying = false;      // this round is a trial of the way not settled on
   bool last_ahead = false;  // the way of the block noted last
   // This round so far: its blocks, the time from one read to the next, and
-  // their bytes.
+  // their bytes; and its slowest block's, which the round leaves out.
   std::uint32_t blocks = 0;
   std::uint64_t nanoseconds = 0;
   std::uint64_t bytes = 0;
-  // The settled way's last round.
+  std::uint64_t slowest_nanoseconds = 0;
+  std::uint64_t slowest_bytes = 0;
+  // The settled way's pace: its rounds, each counted half as much as the
+  // one after it.
   std::uint64_t settled_nanoseconds = 0;
   std::uint64_t settled_bytes = 0;
   std::uint32_t rounds_to_trial = 0;  // settled rounds before the next trial
@@ -37,7 +40,7 @@ struct read_pace {
 };
 
 // Blocks of 256 KiB from the page cache take 20 to 100 microseconds each.
-inline constexpr std::uint32_t blocks_a_round = 4;
+inline constexpr std::uint32_t blocks_a_round = 5;
 inline constexpr std::uint32_t least_rounds_after_loss = 16;
 inline constexpr std::uint32_t most_rounds_between = 512;
 
