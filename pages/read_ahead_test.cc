@@ -58,37 +58,45 @@ TEST(read_pace, reads_the_faster_way_and_follows_a_change) {
   const block_costs beside_slow{100'000, 40'000};  // every block crosses between caches
   const block_costs a_fifth_faster{46'000, 58'000};
   const block_costs a_fifth_slower{58'000, 46'000};
+  const block_costs an_eighth_slower{52'000, 46'000};
   const struct {
     const char* name;
     block_costs first_half;
     block_costs second_half;
-    std::uint64_t waking;  // what the first block read ahead after blocks read alone costs more
+    std::uint64_t waking;    // what the first block read ahead after blocks read alone costs more
+    std::uint64_t settling;  // what each of the first two blocks after a change of way costs more
     // Each block takes up to this many percent more or less, and one in ten
     // three times as long.
     std::uint64_t jitter;
     double least_ahead_first, most_ahead_first;
     double least_ahead_second, most_ahead_second;
   } cases[] = {
-      {"ahead faster throughout", beside_fast, beside_fast, 0, 0, 0.95, 1, 0.95, 1},
-      {"alone faster throughout", beside_slow, beside_slow, 0, 0, 0, 0.02, 0, 0.02},
-      {"the thread slow to wake", beside_fast, beside_fast, 2'000'000, 0, 0.9, 1, 0.9, 1},
-      {"ahead becomes faster", beside_slow, beside_fast, 400'000, 0, 0, 0.02, 0.85, 1},
-      {"ahead becomes slower", beside_fast, beside_slow, 0, 0, 0.95, 1, 0, 0.05},
-      {"ahead a fifth faster, blocks varying", a_fifth_faster, a_fifth_faster, 0, 30, 0.96, 1, 0.96, 1},
-      {"alone a fifth faster, blocks varying", a_fifth_slower, a_fifth_slower, 0, 30, 0, 0.02, 0, 0.02},
+      {"ahead faster throughout", beside_fast, beside_fast, 0, 0, 0, 0.95, 1, 0.95, 1},
+      {"alone faster throughout", beside_slow, beside_slow, 0, 0, 0, 0, 0.02, 0, 0.02},
+      {"the thread slow to wake", beside_fast, beside_fast, 2'000'000, 0, 0, 0.9, 1, 0.9, 1},
+      {"ahead becomes faster", beside_slow, beside_fast, 400'000, 0, 0, 0, 0.02, 0.85, 1},
+      {"ahead becomes slower", beside_fast, beside_slow, 0, 0, 0, 0.95, 1, 0, 0.05},
+      {"ahead a fifth faster, blocks varying", a_fifth_faster, a_fifth_faster, 0, 0, 30, 0.96, 1, 0.96, 1},
+      {"alone a fifth faster, blocks varying", a_fifth_slower, a_fifth_slower, 0, 0, 30, 0, 0.02, 0, 0.02},
+      {"ahead becomes an eighth slower, blocks slow after a change", beside_fast, an_eighth_slower, 0, 60'000, 20, 0.95,
+       1, 0, 0.1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     bool before = false;
+    std::size_t in_a_row = 0;
     std::mt19937 rng(5);
     const std::vector<bool> ahead = paced(blocks, [&](bool is_ahead, std::size_t i) {
       const block_costs& costs = i < half ? c.first_half : c.second_half;
       const bool woken = is_ahead && !before;
+      in_a_row = is_ahead == before ? in_a_row + 1 : 1;
       before = is_ahead;
-      const std::uint64_t cost = is_ahead ? costs.ahead : costs.alone;
-      if (c.jitter == 0) return cost + (woken ? c.waking : 0);
-      const std::uint64_t percent = 100 - c.jitter + rng() % (2 * c.jitter + 1);
-      return cost * percent / 100 * (rng() % 10 == 0 ? 3 : 1);
+      std::uint64_t cost = is_ahead ? costs.ahead : costs.alone;
+      if (c.jitter != 0) {
+        const std::uint64_t percent = 100 - c.jitter + rng() % (2 * c.jitter + 1);
+        cost = cost * percent / 100 * (rng() % 10 == 0 ? 3 : 1);
+      }
+      return cost + (woken ? c.waking : 0) + (in_a_row <= 2 ? c.settling : 0);
     });
     EXPECT_GE(share_ahead(ahead, 0, half), c.least_ahead_first);
     EXPECT_LE(share_ahead(ahead, 0, half), c.most_ahead_first);

@@ -72,8 +72,9 @@ void end_settled_round(read_pace* p) {
 
 bool read_ahead_next(read_pace* pace, bool was_ahead, std::uint64_t nanoseconds, std::size_t bytes) {
   read_pace& p = *pace;
-  const bool counted = was_ahead == p.ahead && was_ahead == p.last_ahead;
+  p.in_a_row = was_ahead == p.last_ahead ? p.in_a_row + 1 : 1;
   p.last_ahead = was_ahead;
+  const bool counted = was_ahead == p.ahead && p.in_a_row > blocks_settling;
   if (!counted) return p.ahead;
   ++p.blocks;
   p.nanoseconds += nanoseconds;

@@ -21,9 +21,10 @@
 // as the one before, from 16 settled rounds on, up to 512 (2,560 blocks,
 // 640 MiB); after one that won, the way left is tried again after one round.
 struct read_pace {
-  bool ahead = false;       // the way to read from now on
-  bool trying = false;      // this round is a trial of the way not settled on
-  bool last_ahead = false;  // the way of the block noted last
+  bool ahead = false;          // the way to read from now on
+  bool trying = false;         // this round is a trial of the way not settled on
+  bool last_ahead = false;     // the way of the block noted last
+  std::uint32_t in_a_row = 0;  // blocks noted in a row read that way
   // This round so far: its blocks, the time from one read to the next, and
   // their bytes; and its slowest block's, which the round leaves out.
   std::uint32_t blocks = 0;
@@ -41,12 +42,15 @@ struct read_pace {
 
 // Blocks of 256 KiB from the page cache take 20 to 100 microseconds each.
 inline constexpr std::uint32_t blocks_a_round = 5;
+inline constexpr std::uint32_t blocks_settling = 2;
 inline constexpr std::uint32_t least_rounds_after_loss = 16;
 inline constexpr std::uint32_t most_rounds_between = 512;
 
 // Notes a block of `bytes` that the walk read ahead (`was_ahead`) or alone,
 // and took `nanoseconds` from its read to the next (its check included),
 // and returns whether to read ahead from now on. As the way changes, a block
-// read the other way than the round's is not counted, nor the first block
-// read the new way: the thread that reads ahead may have to wake first.
+// read the other way than the round's is not counted, nor the first
+// `blocks_settling` read the new way: the thread that reads ahead may have
+// to wake first, and the buffers' bytes may still lie in the cache of the
+// other thread's processor.
 bool read_ahead_next(read_pace* pace, bool was_ahead, std::uint64_t nanoseconds, std::size_t bytes);
