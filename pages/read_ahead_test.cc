@@ -59,6 +59,7 @@ TEST(read_pace, reads_the_faster_way_and_follows_a_change) {
   const block_costs a_fifth_faster{46'000, 58'000};
   const block_costs a_fifth_slower{58'000, 46'000};
   const block_costs an_eighth_slower{52'000, 46'000};
+  const block_costs a_twentieth_faster{44'000, 46'000};
   const struct {
     const char* name;
     block_costs first_half;
@@ -76,10 +77,11 @@ TEST(read_pace, reads_the_faster_way_and_follows_a_change) {
       {"the thread slow to wake", beside_fast, beside_fast, 2'000'000, 0, 0, 0.9, 1, 0.9, 1},
       {"ahead becomes faster", beside_slow, beside_fast, 400'000, 0, 0, 0, 0.02, 0.85, 1},
       {"ahead becomes slower", beside_fast, beside_slow, 0, 0, 0, 0.95, 1, 0, 0.05},
-      {"ahead a fifth faster, blocks varying", a_fifth_faster, a_fifth_faster, 0, 0, 30, 0.96, 1, 0.96, 1},
+      {"ahead a fifth faster, blocks varying", a_fifth_faster, a_fifth_faster, 0, 0, 30, 0.93, 1, 0.93, 1},
       {"alone a fifth faster, blocks varying", a_fifth_slower, a_fifth_slower, 0, 0, 30, 0, 0.02, 0, 0.02},
       {"ahead becomes an eighth slower, blocks slow after a change", beside_fast, an_eighth_slower, 0, 60'000, 20, 0.95,
        1, 0, 0.1},
+      {"ahead becomes a twentieth faster, blocks varying", beside_fast, a_twentieth_faster, 0, 0, 20, 0.95, 1, 0, 0.1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

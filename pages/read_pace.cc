@@ -16,10 +16,10 @@ timed round_but_slowest(const read_pace& p) {
   return {p.nanoseconds - p.slowest_nanoseconds, p.bytes - p.slowest_bytes};
 }
 
-// Whether `t` took longer, byte for byte, than `times` eighths of the
+// Whether `t` took longer, byte for byte, than `times` / `per` of the
 // settled way's pace.
-bool slower_than_settled(const read_pace& p, const timed& t, std::uint64_t times) {
-  return 8 * t.nanoseconds * p.settled_bytes > times * p.settled_nanoseconds * t.bytes;
+bool slower_than_settled(const read_pace& p, const timed& t, std::uint64_t times, std::uint64_t per) {
+  return per * t.nanoseconds * p.settled_bytes > times * p.settled_nanoseconds * t.bytes;
 }
 
 void next_round(read_pace* p) {
@@ -28,9 +28,8 @@ void next_round(read_pace* p) {
   p->slowest_nanoseconds = p->slowest_bytes = 0;
 }
 
-// A trial ends: its way is settled on when it went faster by an eighth at
-// least, else the way settled on before stays, tried again later than last
-// time. Two ways about as fast do not take turns on a moment's difference.
+// A trial ends: its way is settled on when it won, else the way settled on
+// before stays, tried again later than last time.
 void end_trial(read_pace* p, bool faster) {
   p->trying = false;
   if (faster) {
@@ -83,11 +82,15 @@ bool read_ahead_next(read_pace* pace, bool was_ahead, std::uint64_t nanoseconds,
     p.slowest_nanoseconds = nanoseconds;
     p.slowest_bytes = bytes;
   }
-  if (p.trying && p.blocks >= 2 && slower_than_settled(p, round_but_slowest(p), 16)) {
+  if (p.trying && p.blocks >= 2 && slower_than_settled(p, round_but_slowest(p), 2, 1)) {
     end_trial(&p, false);  // far behind from the start: given up at once
   } else if (p.blocks == blocks_a_round) {
     if (p.trying) {
-      end_trial(&p, !slower_than_settled(p, round_but_slowest(p), 7));
+      // Reading ahead must be an eighth faster than alone, whichever is
+      // tried: two ways about as fast do not take turns on a moment's
+      // difference, and the second processor is used only where it pays.
+      const timed t = round_but_slowest(p);
+      end_trial(&p, p.ahead ? !slower_than_settled(p, t, 7, 8) : !slower_than_settled(p, t, 8, 7));
     } else {
       end_settled_round(&p);
     }
