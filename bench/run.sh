@@ -24,7 +24,8 @@
 # Settings from the environment: BUILD_DIR (default build-bench in the
 # project), BIG_SIZE (1G), FILE_COUNT (4000), FILE_SIZE (60K), SMALL_COUNT
 # (100000), SMALL_SIZE (2K), RUNS (10), PIN_CPU (unset: any; a number: every
-# timed command runs on that core alone, through taskset).
+# timed command runs on that core alone, through taskset; a list such as
+# 2,3: on those cores, where brendlum-check may read beside its checking).
 set -euo pipefail
 
 keep=0
