@@ -77,7 +77,12 @@ void read_block(block_reader* r) {
   } else {
     stop_reading_ahead(r);
     read_in_place(r);
-    if (r->spare != nullptr && !r->at_end && !can_read_ahead(r->file)) r->spare = nullptr;
+    // Asked once for the file, when it has more than a block: a file of one
+    // block costs nothing more.
+    if (r->spare != nullptr && !r->spare_usable && !r->at_end) {
+      r->spare_usable = can_read_ahead(r->file);
+      if (!r->spare_usable) r->spare = nullptr;
+    }
   }
   if (r->spare == nullptr || r->at_end || !reads_ahead()) return;
   read_ahead(r->file, r->offset + static_cast<std::int64_t>(r->end), r->spare + room_before_block(*r), r->block_size);

@@ -38,6 +38,7 @@ struct block_reader {
   // walk, or null: the walk reads alone. It becomes null when the file is
   // not one to read so (can_read_ahead).
   unsigned char* spare;
+  bool spare_usable;        // can_read_ahead said so, once for the file
   bool reading_ahead;       // the block at offset + end is being read into the spare
   bool took_ahead;          // the block read last was read ahead
   std::int64_t timed_from;  // when it was asked for (ns of the steady clock); 0: no block to time

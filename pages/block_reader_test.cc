@@ -66,6 +66,7 @@ std::size_t walk_through(const std::string& path, const std::string& bytes, std:
                  .at_end = false,
                  .failed = false,
                  .spare = ahead ? spare.bytes.data() : nullptr,
+                 .spare_usable = false,
                  .reading_ahead = false,
                  .took_ahead = false,
                  .timed_from = 0};

@@ -815,6 +815,7 @@ walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode, walk_wor
                    .at_end = false,
                    .failed = false,
                    .spare = mode == walk_mode::look ? buffers.pages_ahead : nullptr,
+                   .spare_usable = false,
                    .reading_ahead = false,
                    .took_ahead = false,
                    .timed_from = 0},

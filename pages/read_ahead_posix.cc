@@ -111,6 +111,9 @@ void* read_blocks(void* /*unused*/) {
 
 reading_thread::~reading_thread() {
   if (state != thread_state::running) return;
+  // A read still asked for (the program ends inside a walk) is let end
+  // first: the thread hands it over before it looks for the end.
+  if (now.load(std::memory_order_relaxed) == step::asked) wait_for_turn(false);
   hand_over(step::ending, &to_reader);
   pthread_join(thread, nullptr);
 }
