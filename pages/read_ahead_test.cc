@@ -60,6 +60,7 @@ TEST(read_pace, reads_the_faster_way_and_follows_a_change) {
   const block_costs a_fifth_slower{58'000, 46'000};
   const block_costs an_eighth_slower{52'000, 46'000};
   const block_costs a_twentieth_faster{44'000, 46'000};
+  const block_costs beside_stalled{370'000, 46'000};  // the other processor mostly given to others
   const struct {
     const char* name;
     block_costs first_half;
@@ -82,6 +83,8 @@ TEST(read_pace, reads_the_faster_way_and_follows_a_change) {
       {"ahead becomes an eighth slower, blocks slow after a change", beside_fast, an_eighth_slower, 0, 60'000, 20, 0.95,
        1, 0, 0.1},
       {"ahead becomes a twentieth faster, blocks varying", beside_fast, a_twentieth_faster, 0, 0, 20, 0.95, 1, 0, 0.1},
+      // Each trial given up after the two blocks that settle it.
+      {"ahead eight times slower throughout", beside_stalled, beside_stalled, 0, 0, 0, 0, 0.0025, 0, 0.0025},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -74,7 +74,14 @@ bool read_ahead_next(read_pace* pace, bool was_ahead, std::uint64_t nanoseconds,
   p.in_a_row = was_ahead == p.last_ahead ? p.in_a_row + 1 : 1;
   p.last_ahead = was_ahead;
   const bool counted = was_ahead == p.ahead && p.in_a_row > blocks_settling;
-  if (!counted) return p.ahead;
+  if (!counted) {
+    // The last block that settles a trial: past a wake, so one that takes
+    // four times the settled pace says the trial has lost already.
+    if (p.trying && was_ahead == p.ahead && p.in_a_row == blocks_settling && p.settled_bytes != 0 &&
+        slower_than_settled(p, {nanoseconds, bytes}, 4, 1))
+      end_trial(&p, false);
+    return p.ahead;
+  }
   ++p.blocks;
   p.nanoseconds += nanoseconds;
   p.bytes += bytes;

@@ -16,11 +16,14 @@
 // The blocks are timed in rounds of a few, each round one way, leaving out
 // its slowest block: a settled round, the way settled on, or a trial of the
 // other way, which becomes the settled way when it wins, and is given up at
-// once when its blocks take twice as long. Reading ahead wins where it is an
-// eighth faster than reading alone: where the two are about as fast, the
-// walk reads alone, and the second processor does other work. After a trial that lost, the next comes twice as late
-// as the one before, from 16 settled rounds on, up to 512 (2,560 blocks,
-// 640 MiB); after one that won, the way left is tried again after one round.
+// once when its blocks take twice as long, or the last block that settles it
+// four times as long (where the other processor is mostly given to other
+// work, a block read ahead may take eight times as long). Reading ahead wins
+// where it is an eighth faster than reading alone: where the two are about
+// as fast, the walk reads alone, and the second processor does other work.
+// After a trial that lost, the next comes twice as late as the one before,
+// from 16 settled rounds on, up to 512 (2,560 blocks, 640 MiB); after one
+// that won, the way left is tried again after one round.
 struct read_pace {
   bool ahead = false;          // the way to read from now on
   bool trying = false;         // this round is a trial of the way not settled on
