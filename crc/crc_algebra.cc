@@ -21,15 +21,23 @@ constexpr std::uint32_t over_x(std::uint32_t v) {
 
 // Multiplying by a fixed polynomial c is linear in the other factor, so it
 // goes a byte at a time through four tables: entry [j][b] is (b * x^(8j)) * c
-// mod P.
+// mod P. Being linear, each entry is the sum of those of b's bits: only the
+// eight of single bits are multiplied, and each other entry is that of b
+// without its lowest bit plus that of the bit.
 struct multiplier {
   std::array<std::array<std::uint32_t, 256>, 4> by_byte;
 };
 
 multiplier make_multiplier(std::uint32_t c) {
   multiplier m{};
-  for (std::uint32_t j = 0; j < 4; ++j)
-    for (std::uint32_t b = 0; b < 256; ++b) m.by_byte[j][b] = crc_multiply(b << (8 * j), c);
+  for (std::uint32_t j = 0; j < 4; ++j) {
+    std::array<std::uint32_t, 256>& table = m.by_byte[j];
+    for (std::uint32_t bit = 1; bit < 256; bit <<= 1) table[bit] = crc_multiply(bit << (8 * j), c);
+    for (std::uint32_t b = 3; b < 256; ++b) {
+      const std::uint32_t lowest = b & (0u - b);
+      if (lowest != b) table[b] = table[b ^ lowest] ^ table[lowest];
+    }
+  }
   return m;
 }
 
