@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 // A message is one whole text with numbered places for its values, and a
@@ -200,6 +201,16 @@ inline constexpr std::array<char, 512> hex_pairs = [] {
   return pairs;
 }();
 
+// "00" to "99", two decimal digits at a time.
+inline constexpr std::array<char, 200> decimal_pairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
 template <class Sink>
 void put_value(Sink& sink, char form, const message_value& value) {
   char digits[20];
@@ -208,10 +219,16 @@ void put_value(Sink& sink, char form, const message_value& value) {
   switch (form) {
     case 'u': {
       std::uint64_t number = value.number;
-      do {
-        *--at = static_cast<char>('0' + number % 10);
-        number /= 10;
-      } while (number != 0);
+      for (; number >= 100; number /= 100) {
+        at -= 2;
+        std::copy_n(&decimal_pairs[2 * (number % 100)], 2, at);
+      }
+      if (number >= 10) {
+        at -= 2;
+        std::copy_n(&decimal_pairs[2 * number], 2, at);
+      } else {
+        *--at = static_cast<char>('0' + number);
+      }
       break;
     }
     case 'x':
@@ -262,9 +279,28 @@ void format_pieces(Sink& sink, const message& m, const message_value* values, st
   }
 }
 
+// Bytes copied as a line is made: most pieces and values are short, and go
+// in two moves of 4, 8 or 16 bytes that overlap, with no call.
+inline char* copy_bytes(char* to, const char* from, std::size_t size) {
+  if (size > 32) return std::copy_n(from, size, to);
+  if (size >= 16) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + size - 16, from + size - 16, 16);
+  } else if (size >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + size - 4, from + size - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
+  }
+  return to + size;
+}
+
 struct buffer_sink {
   char* at;
-  void text(const char* bytes, std::size_t size) { at = std::copy_n(bytes, size, at); }
+  void text(const char* bytes, std::size_t size) { at = copy_bytes(at, bytes, size); }
   void name(const char* bytes) { text(bytes, length(bytes)); }
 };
 
