@@ -25,7 +25,8 @@
 # project), BIG_SIZE (1G), FILE_COUNT (4000), FILE_SIZE (60K), SMALL_COUNT
 # (100000), SMALL_SIZE (2K), RUNS (10), PIN_CPU (unset: any; a number: every
 # timed command runs on that core alone, through taskset; a list such as
-# 2,3: on those cores, where brendlum-check may read beside its checking).
+# 2,3: on those cores, where brendlum-check may read beside its checking,
+# and it is timed on the first of them alone too).
 set -euo pipefail
 
 keep=0
@@ -155,6 +156,17 @@ compare look_damaged -i -n cksum "cksum pages-damaged.ogg" -n brendlum "$checker
 # every page gets a line: the language is chosen once, not per page.
 compare languages -i -n cksum "cksum pages-wrong.ogg" -n German "LC_ALL=C $checker_q pages-wrong.ogg" \
   -n English "LC_ALL=en_US.UTF-8 $checker_q pages-wrong.ogg" -n json "$checker_q --json pages-wrong.ogg"
+# Pinned to more than one core, brendlum-check may read beside its checking:
+# the same build on the first of them alone, where it reads alone, beside it.
+threads=0
+if [[ ${PIN_CPU:-} == *[,-]* ]]; then
+  threads=1
+  alone_cpu=${PIN_CPU%%[,-]*}
+  for f in pages pages-wrong pages-renumbered; do
+    compare "threads_$f" -i -n cat "cat $f.ogg" -n cksum "cksum $f.ogg" -n alone "taskset -c $alone_cpu $checker_q $f.ogg" \
+      -n brendlum-check "$checker_q $f.ogg"
+  done
+fi
 # Before each run the wrong checksums are put back (brendlum repairs them) and
 # written out, so that no writeback is left over; hyperfine does not time this.
 # brendlum-check, which only reports them, and cat beside it.
@@ -236,6 +248,22 @@ printf '%-32s %6s %6s %6s %6s   %6s %6s   %6s %6s\n' "" cat cksum brendl. check 
 copy_row right "$big_size, every checksum right"
 copy_row wrong "$big_size, every checksum wrong"
 copy_row many "${#many[@]} files of ~$file_size"
+if ((threads == 1)); then
+  echo
+  echo "brendlum-check on the cores $PIN_CPU, where it may read beside its checking, and on core $alone_cpu"
+  echo "alone (targets beside: ≤ 1.2× cat on the right file, ≤ 0.8× cksum; ≤ 1.0× cksum on the others):"
+  printf '%-32s %6s %6s %6s %6s   %6s %6s   %6s %6s\n' "" cat cksum alone beside "a/cat" "a/cks" "b/cat" "b/cks"
+  for f in pages:"every checksum right" pages-wrong:"every checksum wrong" pages-renumbered:"every page renumbered"; do
+    awk -F, -v label="$big_size, ${f#*:}" '
+      { mean[$1] = $2 }
+      END {
+        printf "%-32s %6.3f %6.3f %6.3f %6.3f   %5.2f× %5.2f×   %5.2f× %5.2f×\n", label, mean["cat"], mean["cksum"],
+          mean["alone"], mean["brendlum-check"], mean["alone"] / mean["cat"], mean["alone"] / mean["cksum"],
+          mean["brendlum-check"] / mean["cat"], mean["brendlum-check"] / mean["cksum"]
+      }
+    ' "$results/threads_${f%%:*}.csv"
+  done
+fi
 echo
 echo "brendlum / cksum: ratio of the mean and of the best wall times, and of the"
 echo "mean CPU times (user + system), which other load on the machine disturbs less."
