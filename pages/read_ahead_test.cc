@@ -61,6 +61,7 @@ TEST(read_pace, reads_the_faster_way_and_follows_a_change) {
   const block_costs an_eighth_slower{52'000, 46'000};
   const block_costs a_twentieth_faster{44'000, 46'000};
   const block_costs beside_stalled{370'000, 46'000};  // the other processor mostly given to others
+  const block_costs beside_taken{1'000'000, 46'000};   // all but taken
   const struct {
     const char* name;
     block_costs first_half;
@@ -85,6 +86,9 @@ TEST(read_pace, reads_the_faster_way_and_follows_a_change) {
       {"ahead becomes a twentieth faster, blocks varying", beside_fast, a_twentieth_faster, 0, 0, 20, 0.95, 1, 0, 0.1},
       // Each trial given up after the two blocks that settle it.
       {"ahead eight times slower throughout", beside_stalled, beside_stalled, 0, 0, 0, 0, 0.0025, 0, 0.0025},
+      // Trials that cost a millisecond each wait for the walk: a sixty-fourth
+      // of it, not their schedule alone.
+      {"ahead twenty times slower throughout", beside_taken, beside_taken, 0, 0, 0, 0, 0.0013, 0, 0.0013},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

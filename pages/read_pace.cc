@@ -32,6 +32,10 @@ void next_round(read_pace* p) {
 // before stays, tried again later than last time.
 void end_trial(read_pace* p, bool faster) {
   p->trying = false;
+  if (!faster) {
+    const std::uint64_t at_settled_pace = p->settled_nanoseconds * p->trial_bytes / p->settled_bytes;
+    if (p->trial_nanoseconds > at_settled_pace) p->lost_nanoseconds += p->trial_nanoseconds - at_settled_pace;
+  }
   if (faster) {
     // Soon a trial of the way left, which may have been slow for a moment
     // only.
@@ -58,11 +62,12 @@ void end_settled_round(read_pace* p) {
     p->settled_nanoseconds = (p->settled_nanoseconds + t.nanoseconds) / 2;
     p->settled_bytes = (p->settled_bytes + t.bytes) / 2;
   }
-  if (p->rounds_to_trial == 0) {
+  if (p->rounds_to_trial != 0) {
+    --p->rounds_to_trial;
+  } else if (p->lost_nanoseconds * walked_per_lost <= p->walked_nanoseconds) {
     p->trying = true;
     p->ahead = !p->ahead;
-  } else {
-    --p->rounds_to_trial;
+    p->trial_nanoseconds = p->trial_bytes = 0;
   }
   next_round(p);
 }
@@ -71,6 +76,11 @@ void end_settled_round(read_pace* p) {
 
 bool read_ahead_next(read_pace* pace, bool was_ahead, std::uint64_t nanoseconds, std::size_t bytes) {
   read_pace& p = *pace;
+  p.walked_nanoseconds += nanoseconds;
+  if (p.trying) {
+    p.trial_nanoseconds += nanoseconds;
+    p.trial_bytes += bytes;
+  }
   p.in_a_row = was_ahead == p.last_ahead ? p.in_a_row + 1 : 1;
   p.last_ahead = was_ahead;
   const bool counted = was_ahead == p.ahead && p.in_a_row > blocks_settling;

@@ -23,7 +23,10 @@
 // as fast, the walk reads alone, and the second processor does other work.
 // After a trial that lost, the next comes twice as late as the one before,
 // from 16 settled rounds on, up to 512 (2,560 blocks, 640 MiB); after one
-// that won, the way left is tried again after one round.
+// that won, the way left is tried again after one round. And a trial comes
+// only while the trials that lost have cost, beyond the settled pace, no
+// more than 1/64 of the time walked: where each costs a millisecond, they
+// wait for the walk.
 struct read_pace {
   bool ahead = false;          // the way to read from now on
   bool trying = false;         // this round is a trial of the way not settled on
@@ -42,6 +45,12 @@ struct read_pace {
   std::uint64_t settled_bytes = 0;
   std::uint32_t rounds_to_trial = 0;  // settled rounds before the next trial
   std::uint32_t rounds_between = 1;   // settled rounds between trials
+  // Every block's time; this trial's blocks, those that settle it too; and
+  // what the trials that lost took beyond the settled pace.
+  std::uint64_t walked_nanoseconds = 0;
+  std::uint64_t trial_nanoseconds = 0;
+  std::uint64_t trial_bytes = 0;
+  std::uint64_t lost_nanoseconds = 0;
 };
 
 // Blocks of 256 KiB from the page cache take 20 to 100 microseconds each.
@@ -49,6 +58,7 @@ inline constexpr std::uint32_t blocks_a_round = 5;
 inline constexpr std::uint32_t blocks_settling = 2;
 inline constexpr std::uint32_t least_rounds_after_loss = 16;
 inline constexpr std::uint32_t most_rounds_between = 512;
+inline constexpr std::uint64_t walked_per_lost = 64;
 
 // Notes a block of `bytes` that the walk read ahead (`was_ahead`) or alone,
 // and took `nanoseconds` from its read to the next (its check included),
