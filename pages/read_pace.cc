@@ -32,7 +32,7 @@ void next_round(read_pace* p) {
 // before stays, tried again later than last time.
 void end_trial(read_pace* p, bool faster) {
   p->trying = false;
-  if (!faster) {
+  if (!faster && p->settled_bytes != 0) {
     const std::uint64_t at_settled_pace = p->settled_nanoseconds * p->trial_bytes / p->settled_bytes;
     if (p->trial_nanoseconds > at_settled_pace) p->lost_nanoseconds += p->trial_nanoseconds - at_settled_pace;
   }
