@@ -61,7 +61,7 @@ TEST(read_pace, reads_the_faster_way_and_follows_a_change) {
   const block_costs an_eighth_slower{52'000, 46'000};
   const block_costs a_twentieth_faster{44'000, 46'000};
   const block_costs beside_stalled{370'000, 46'000};  // the other processor mostly given to others
-  const block_costs beside_taken{1'000'000, 46'000};   // all but taken
+  const block_costs beside_taken{1'000'000, 46'000};  // all but taken
   const struct {
     const char* name;
     block_costs first_half;
