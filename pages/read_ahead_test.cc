@@ -18,6 +18,7 @@
 #include "block_reader.h"
 #include "check_pages.h"
 #include "files.h"
+#include "launch.h"
 #include "ogg_pages.h"
 #include "read_pace.h"
 
@@ -184,8 +185,12 @@ TEST(read_ahead, the_reading_thread_blocks_every_signal) {
     if (name == reading_thread_name) reading.push_back(task);
   }
   ASSERT_EQ(reading.size(), 1u) << "one thread reads ahead";
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGSEGV, SIGRTMIN})
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGSEGV, SIGRTMIN}) {
+    // qemu-user keeps SIGSEGV for itself and moves the real-time signals:
+    // the mask the kernel shows for them is qemu's, not the program's.
+    if (runs_emulated() && (signal == SIGSEGV || signal == SIGRTMIN)) continue;
     EXPECT_TRUE(task_blocks(reading[0], signal)) << "signal " << signal;
+  }
 }
 
 }  // namespace
