@@ -34,7 +34,8 @@
 //   already; so is a stream with no file behind it (in memory, in the
 //   tests).
 //
-// Either way the four bytes are only ever all old or all new, whatever the
+// Either way the four bytes (or the one byte of a bit set back) are only
+// ever all old or all new, whatever the
 // system refuses and whatever signal comes (held_signals.h).
 //
 // Before a write the guard makes sure that the file still holds everything
@@ -102,8 +103,10 @@ file_outcome keep_file(file_guard* guard, const read_span& held);
 // Lets go of the file; the walk calls it on its way out.
 void let_go_of_file(file_guard* guard);
 
-// One write the walk asks for: the four bytes at `field` of `span` (the
-// bytes as read, the old four included) are to become `right`.
+// One write the walk asks for: the `size` bytes at `field` of `span` (the
+// bytes as read, the old ones included) are to become the first `size` of
+// `right`. A checksum is four bytes; a bit set back is one byte, which is
+// all old or all new as trivially as it is compared with the file.
 struct planned_write {
   read_span span;
   std::size_t field;
@@ -111,6 +114,7 @@ struct planned_write {
   file_outcome outcome;  // what became of it: done, or failed (the system
                          // refused it), or where the writes stopped,
                          // changed or unreadable
+  std::size_t size = 4;  // 1 to 4
 };
 
 // Makes the writes in their order, each only where the file still holds

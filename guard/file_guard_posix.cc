@@ -83,11 +83,13 @@ void lose_lease(file_guard* guard) {
 // The write of a held or leased file: a plain write that another program
 // cannot have come before, all new or all old (replace_at). Under a lease
 // that is being broken nothing is written, and *allowed is false.
-file_outcome write_held(const file_guard& guard, std::int64_t offset, const unsigned char* old,
-                        const unsigned char* right, bool* allowed) {
+file_outcome write_held(const file_guard& guard, const planned_write& write, bool* allowed) {
   *allowed = guard.kind != guard_kind::leased || lease_allows_write();
   if (!*allowed) return file_outcome::failed;
-  return replace_at(guard.file, offset, old, right, 4) ? file_outcome::done : file_outcome::failed;
+  return replace_at(guard.file, write.span.offset + static_cast<std::int64_t>(write.field),
+                    write.span.bytes + write.field, write.right, write.size)
+             ? file_outcome::done
+             : file_outcome::failed;
 }
 
 // The signals that would end or stop the program, held back for as long as
@@ -124,14 +126,16 @@ std::size_t first_changed(std::FILE* file, const read_span& held, std::int64_t o
     const std::int64_t field = w.span.offset + static_cast<std::int64_t>(w.field);
     const unsigned char* const file_bytes = group_bytes + (from - offset);
     const auto before = static_cast<std::size_t>(field - from);
-    const auto after = static_cast<std::size_t>(end_of(w.span) - field - 4);
-    const unsigned char* const four = w.outcome == file_outcome::done ? w.right : w.span.bytes + w.field;
+    const auto after = static_cast<std::size_t>(end_of(w.span) - field - static_cast<std::int64_t>(w.size));
+    const unsigned char* const now = w.outcome == file_outcome::done ? w.right : w.span.bytes + w.field;
     if (static_cast<std::size_t>(end_of(w.span) - offset) > got) {
       *why = read_failed ? file_outcome::unreadable : file_outcome::changed;
       return i;
     }
-    if (std::memcmp(file_bytes, held_at(held, from), before) != 0 || std::memcmp(file_bytes + before, four, 4) != 0 ||
-        std::memcmp(file_bytes + before + 4, held_at(held, field + 4), after) != 0) {
+    const auto size = static_cast<std::int64_t>(w.size);
+    if (std::memcmp(file_bytes, held_at(held, from), before) != 0 ||
+        std::memcmp(file_bytes + before, now, w.size) != 0 ||
+        std::memcmp(file_bytes + before + w.size, held_at(held, field + size), after) != 0) {
       *why = file_outcome::changed;
       return i;
     }
@@ -172,7 +176,7 @@ std::size_t replace_group(file_guard* guard, const read_span& held, std::int64_t
   prepare_mapped(fd, offset, at, made);
   for (std::size_t i = 0; i < made; ++i) {
     planned_write& w = writes[i];
-    w.outcome = swap_mapped(fd, w.span, w.field, w.span.bytes + w.field, w.right);
+    w.outcome = swap_mapped(fd, w.span, w.field, w.size, w.span.bytes + w.field, w.right);
     if (w.outcome == file_outcome::changed) {
       made = i;
       break;
@@ -188,7 +192,8 @@ std::size_t replace_group(file_guard* guard, const read_span& held, std::int64_t
   if (kept == made) return made;
   for (std::size_t i = kept; i < made; ++i) {
     if (writes[i].outcome == file_outcome::done)
-      swap_mapped(fd, writes[i].span, writes[i].field, writes[i].right, writes[i].span.bytes + writes[i].field);
+      swap_mapped(fd, writes[i].span, writes[i].field, writes[i].size, writes[i].right,
+                  writes[i].span.bytes + writes[i].field);
   }
   writes[kept].outcome = why;
   return kept;
@@ -220,7 +225,7 @@ std::size_t replace_mapped(file_guard* guard, const read_span& held, planned_wri
 }
 
 // `held` as the file holds it after the first `made` of `writes`: their
-// new four bytes in place of the old. The walk puts them into its buffer
+// new bytes in place of the old. The walk puts them into its buffer
 // only once all are made, so the mapping, taken over when the lease is lost
 // in the middle of them, compares with these.
 read_span as_written(const read_span& held, const planned_write* writes, std::size_t made) {
@@ -231,7 +236,7 @@ read_span as_written(const read_span& held, const planned_write* writes, std::si
   for (std::size_t i = 0; i < made; ++i) {
     if (writes[i].outcome != file_outcome::done) continue;
     const std::int64_t field = writes[i].span.offset + static_cast<std::int64_t>(writes[i].field);
-    std::memcpy(written + (field - held.offset), writes[i].right, 4);
+    std::memcpy(written + (field - held.offset), writes[i].right, writes[i].size);
   }
   return {held.offset, written, held.size};
 }
@@ -309,8 +314,7 @@ std::size_t replace_in_order(file_guard* guard, const read_span& held, planned_w
     }
     planned_write& write = writes[made];
     bool allowed = false;
-    write.outcome = write_held(*guard, write.span.offset + static_cast<std::int64_t>(write.field),
-                               write.span.bytes + write.field, write.right, &allowed);
+    write.outcome = write_held(*guard, write, &allowed);
     if (guard->kind == guard_kind::leased && (!allowed || lease_lost())) {
       // A break that came during this correction waits for its end: the
       // lease is still held, no other program's write can have come yet,

@@ -32,7 +32,7 @@ std::size_t replace_in_order(file_guard* guard, const read_span& /*held*/, plann
   for (std::size_t i = 0; i < count; ++i) {
     planned_write& write = writes[i];
     const bool written = replace_at(guard->file, write.span.offset + static_cast<std::int64_t>(write.field),
-                                    write.span.bytes + write.field, write.right, 4);
+                                    write.span.bytes + write.field, write.right, write.size);
     write.outcome = written ? file_outcome::done : file_outcome::failed;
   }
   return count;

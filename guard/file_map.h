@@ -20,13 +20,14 @@
 // a program that reads the file on every change does not come back for each
 // write.
 
-// Swaps the four bytes at `field` of `span` in the file open on `fd` from
-// `from` to `to`, with the memory faulted in first and the signals that
+// Swaps the `size` bytes at `field` of `span` in the file open on `fd` from
+// `from` to `to` (four, a checksum; or one, a bit set back, in one atomic
+// step of its own), with the memory faulted in first and the signals that
 // would end or stop the program held back (held_signals.h). done; changed
 // when they no longer hold `from` or the file was cut; failed when the
 // system takes no store, or the file cannot be mapped.
-file_outcome swap_mapped(int fd, const read_span& span, std::size_t field, const unsigned char* from,
-                         const unsigned char* to);
+file_outcome swap_mapped(int fd, const read_span& span, std::size_t field, std::size_t size,
+                         const unsigned char* from, const unsigned char* to);
 
 // Faults in for writing, in as few calls as it can, the memory pages of the
 // file open on `fd` that hold the four bytes at `offsets`, whose spans begin

@@ -86,6 +86,23 @@ bool ready_for_stores(const void* context) {
   return true;
 }
 
+// One byte: a compare-and-swap on it alone.
+bool swap_one_byte(const void* context) {
+  const auto& s = *static_cast<const four_swap*>(context);
+  unsigned char expected = *s.from;
+  return __atomic_compare_exchange_n(s.at, &expected, *s.to, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+}
+
+four_stores swap_one(unsigned char* at, const unsigned char* from, const unsigned char* to) {
+  begin_stores();
+  const four_swap s{at, from, to, {}};
+  bool same = false;
+  const bool touched = touch_without_fault(swap_one_byte, &s, &same);
+  end_stores();
+  if (!touched) return four_stores::faulted;
+  return same ? four_stores::done : four_stores::differ;
+}
+
 // The stores of one write, with the memory faulted in first and the signals
 // that would end or stop the program held back.
 four_stores swap_four(unsigned char* at, const unsigned char* from, const unsigned char* to) {
@@ -148,10 +165,11 @@ four_stores swap_four_in_parts(unsigned char* at, const unsigned char* from, con
   return second_faulted ? four_stores::faulted : four_stores::differ;
 }
 
-file_outcome swap_mapped(int fd, const read_span& span, std::size_t field, const unsigned char* from,
-                         const unsigned char* to) {
+file_outcome swap_mapped(int fd, const read_span& span, std::size_t field, std::size_t size,
+                         const unsigned char* from, const unsigned char* to) {
   if (!map_window(fd, span.offset, span.size)) return file_outcome::failed;
-  switch (swap_four(current.base + (span.offset - current.offset) + field, from, to)) {
+  unsigned char* const at = current.base + (span.offset - current.offset) + field;
+  switch (size == 1 ? swap_one(at, from, to) : swap_four(at, from, to)) {
     case four_stores::done:
       return file_outcome::done;
     case four_stores::differ:
