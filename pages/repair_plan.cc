@@ -43,11 +43,8 @@ repair_step plan_repair(const page_verdict& verdict) {
   const reason_plan& plan = reason_plans[static_cast<std::size_t>(verdict.cause)];
   if (plan.action == repair_action::leave) return {repair_action::leave, left_because::not_proved};
   if (verdict.disproved) return {repair_action::leave, left_because::disproved};
-  if (plan.action == repair_action::set_bit_back) {
-    if (verdict.size > most_set_back_size) return {repair_action::leave, left_because::too_large};
-    if (verdict.cause == finding::header_bit && !verdict.parses_after)
-      return {repair_action::leave, left_because::no_parse};
-  }
+  if (plan.action == repair_action::set_bit_back && verdict.size > most_set_back_size && !verdict.codec_confirms)
+    return {repair_action::leave, left_because::too_large};
   return {plan.action, left_because::nothing};
 }
 

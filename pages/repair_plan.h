@@ -19,10 +19,11 @@
 //   the bit set back, on a page of at most most_set_back_size bytes. Up to
 //   that size the checksum has Hamming distance 4, so damage of two or
 //   three bits never looks like one flipped bit, and random damage does in
-//   about 8 * size of 2^32 cases (1 in 46,888 at the largest). A larger
-//   page would need its codec to confirm the bit (a FLAC frame's CRC-8 and
-//   CRC-16 right after and not before), which the look does not tell yet:
-//   it is left. A header's bit is set back only when the header then parses.
+//   about 8 * size of 2^32 cases (1 in 46,888 at the largest). On a larger
+//   page the bit is set back only when the codec confirms it (every whole
+//   FLAC frame's CRC-8 and CRC-16 right after and not before; a header that
+//   parses after and not before). The walk does not ask the codecs that
+//   yet, so such a page is left, and the look's line says where the bit is.
 // - Anything else, and a verdict the rest of the file took back (a serial
 //   number, a checksum variant or stream headers disproved): left.
 //
@@ -43,9 +44,8 @@ enum class repair_action : unsigned char {
 enum class left_because : unsigned char {
   nothing,       // not left
   not_proved,    // the look cannot tell the cause: unexplained, a header that does not parse
-  too_large,     // one bit proved flipped, but the page is larger than most_set_back_size
+  too_large,     // one bit proved flipped on a page larger than most_set_back_size, unconfirmed
   disproved,     // the explanation was taken back later in the file
-  no_parse,      // a header's bit: the header would not parse after setting it back
   not_whole,     // cut by another page, or reaching past the file
 };
 
@@ -55,7 +55,7 @@ struct page_verdict {
   std::size_t size;        // the page's bytes
   bool whole = true;       // neither cut by another page nor reaching past the file
   bool disproved = false;  // the file takes back this kind of explanation
-  bool parses_after = false;  // header_bit: the header parses with the bit set back
+  bool codec_confirms = false;  // a larger page: the codec confirms the bit
 };
 
 struct repair_step {
