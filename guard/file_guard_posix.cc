@@ -132,10 +132,10 @@ std::size_t first_changed(std::FILE* file, const read_span& held, std::int64_t o
       *why = read_failed ? file_outcome::unreadable : file_outcome::changed;
       return i;
     }
-    const auto size = static_cast<std::int64_t>(w.size);
+    const auto written = static_cast<std::int64_t>(w.size);
     if (std::memcmp(file_bytes, held_at(held, from), before) != 0 ||
         std::memcmp(file_bytes + before, now, w.size) != 0 ||
-        std::memcmp(file_bytes + before + w.size, held_at(held, field + size), after) != 0) {
+        std::memcmp(file_bytes + before + w.size, held_at(held, field + written), after) != 0) {
       *why = file_outcome::changed;
       return i;
     }

@@ -26,8 +26,8 @@
 // would end or stop the program held back (held_signals.h). done; changed
 // when they no longer hold `from` or the file was cut; failed when the
 // system takes no store, or the file cannot be mapped.
-file_outcome swap_mapped(int fd, const read_span& span, std::size_t field, std::size_t size,
-                         const unsigned char* from, const unsigned char* to);
+file_outcome swap_mapped(int fd, const read_span& span, std::size_t field, std::size_t size, const unsigned char* from,
+                         const unsigned char* to);
 
 // Faults in for writing, in as few calls as it can, the memory pages of the
 // file open on `fd` that hold the four bytes at `offsets`, whose spans begin

@@ -165,8 +165,8 @@ four_stores swap_four_in_parts(unsigned char* at, const unsigned char* from, con
   return second_faulted ? four_stores::faulted : four_stores::differ;
 }
 
-file_outcome swap_mapped(int fd, const read_span& span, std::size_t field, std::size_t size,
-                         const unsigned char* from, const unsigned char* to) {
+file_outcome swap_mapped(int fd, const read_span& span, std::size_t field, std::size_t size, const unsigned char* from,
+                         const unsigned char* to) {
   if (!map_window(fd, span.offset, span.size)) return file_outcome::failed;
   unsigned char* const at = current.base + (span.offset - current.offset) + field;
   switch (size == 1 ? swap_one(at, from, to) : swap_four(at, from, to)) {

@@ -13,6 +13,7 @@
 #include "finding_json.h"
 #include "header_words.h"
 #include "page_view.h"
+#include "repair_plan.h"
 #include "report.h"
 #include "stream_headers.h"
 #include "streams.h"
@@ -74,6 +75,24 @@ constexpr std::size_t most_per_page = longest(remote_text) +
                                       most_per_finding;
 static_assert(most_per_finding < text_size / 2);
 static_assert(most_per_page < text_size / 2, "the text buffer holds a page's lines many times over");
+// A repair's line for a page: what was done, or why nothing was.
+constexpr std::size_t longest_repair_line() {
+  std::size_t most = longest(write_failed);
+  for (const repair_lines& lines : {restamp_lines, set_back_lines, text_kept_lines})
+    most = std::max({most, longest(lines.done), longest(lines.dry_run)});
+  for (const texts& line : left_lines) most = std::max(most, longest(line));
+  return most;
+}
+// A repair's lines of a page go in after the look's, once the writes are
+// made: all the lines of the pages checked together stay in the buffer
+// until then, so a page's share of it holds every finding it can tell (its
+// headers, pages missing, a variant, a serial number, a cut) and that line.
+constexpr std::size_t most_per_repaired_page = most_per_page + 4 * most_per_finding + longest_repair_line();
+static_assert(most_per_repaired_page < text_size / 8);
+// The most pages a repair checks together: as many as the text buffer has
+// room for.
+constexpr std::size_t most_repairs = text_size / most_per_repaired_page + 1;
+constexpr std::size_t repair_text_size = most_repairs * (longest_repair_line() + longest(remote_text));
 
 // The buffer of pages: a block, behind what the walk may need in hand
 // before it reads one, a page and a largest page after it (the walk tells
@@ -110,6 +129,21 @@ struct walk_buffers {
   // a wrong page of it.
   header_streams headers;
   stream_headers headers_before;
+  // A repair: for each wrong page among those checked, what is done to it,
+  // and its lines, made once the writes are.
+  struct page_repair {
+    std::size_t line_end;  // in text: where the look's lines of the page end
+    std::uint32_t page_number;
+    repair_step step;
+    finding cause;
+    std::uint32_t computed;
+    std::uint64_t byte;  // a bit: its byte in the file
+    int bit;
+    unsigned char before;  // a tag's text kept: the byte before its bit flipped
+    std::size_t write;     // among writes
+  };
+  page_repair repairs[most_repairs];
+  char repair_text[repair_text_size];
 };
 walk_buffers buffers;
 static_assert(sizeof buffers.pages <= most_held, "the guard compares all the walk holds");
@@ -131,6 +165,9 @@ struct walk {
   // page before it did; any on the first page.
   page_context::variants variants_tried;
   finding variant;
+  const repair_request* repair;  // a repair's: how it is asked for
+  std::size_t repairs;           // a repair: the wrong pages among those checked
+  std::size_t writes;            // and the writes they take
 };
 
 // Lets go of the file however the walk ends.
@@ -255,6 +292,7 @@ finding ending_finding(walk_end end, std::uint64_t checked) {
       return finding::partial_page;
     case walk_end::read_error:
     case walk_end::in_use:
+    case walk_end::no_journal:
       break;
   }
   return finding::read_error;
@@ -267,7 +305,7 @@ walk_result finish(walk& w, walk_end end, bool page_begun) {
     if (page_begun) w.line = put_message(w.line, ::page_begun[w.words.lang], {w.page_number});
     w.line = put_message(w.line, ending_message(end, w.words.lang), {});
   }
-  if (w.mode == walk_mode::look) {
+  if (w.mode != walk_mode::mend) {
     if (end == walk_end::end_of_file) tell_streams_cut(w);
     if (end != walk_end::end_of_file || w.result.pages_checked == 0)
       tell(w, ending_finding(end, w.result.pages_checked),
@@ -373,6 +411,34 @@ struct mended {
   bool warn;  // the file lies where others may change it unseen: said before the first correction's line
 };
 
+// The first `count` of buffers.writes made through the guard, which takes
+// the file first when the walk has not yet; the bytes written go into the
+// walk's buffer too. How many were made before the writes stopped, and
+// why they did; `warn`: the file was taken just now, where others may
+// change it unseen.
+struct writes_made {
+  std::size_t made;
+  std::optional<walk_end> end;
+  bool warn;
+};
+writes_made make_writes(walk& w, std::size_t count) {
+  bool warn = false;
+  if (w.guard.kind == guard_kind::none) {
+    const file_outcome taken = take_file(&w.guard, held(w));
+    if (taken != file_outcome::done) return {0, ending_for(taken), false};
+    warn = w.guard.remote;
+  }
+  const std::size_t made = replace_in_order(&w.guard, held(w), buffers.writes, count);
+  for (std::size_t k = 0; k < made; ++k) {
+    const planned_write& write = buffers.writes[k];
+    if (write.outcome != file_outcome::done) continue;
+    w.result.wrote = true;
+    std::memcpy(w.pages.buffer + (write.span.offset - w.pages.offset) + write.field, write.right, write.size);
+  }
+  if (made < count) return {made, ending_for(buffers.writes[made].outcome), warn};
+  return {made, std::nullopt, warn};
+}
+
 // Gives the wrong pages among the `count` checked their right checksums.
 mended mend_checked(walk& w, std::size_t count) {
   const block_reader& r = w.pages;
@@ -390,21 +456,9 @@ mended mend_checked(walk& w, std::size_t count) {
     store_le32(write.right, page.computed);
   }
   if (writes == 0) return {count, std::nullopt, false};
-  bool warn = false;
-  if (w.guard.kind == guard_kind::none) {
-    const file_outcome taken = take_file(&w.guard, held(w));
-    if (taken != file_outcome::done) return {buffers.page_of_write[0], ending_for(taken), false};
-    warn = w.guard.remote;
-  }
-  const std::size_t made = replace_in_order(&w.guard, held(w), buffers.writes, writes);
-  for (std::size_t k = 0; k < made; ++k) {
-    const planned_write& write = buffers.writes[k];
-    if (write.outcome != file_outcome::done) continue;
-    w.result.wrote = true;
-    std::memcpy(w.pages.buffer + (write.span.offset - w.pages.offset) + write.field, write.right, 4);
-  }
-  if (made < writes) return {buffers.page_of_write[made], ending_for(buffers.writes[made].outcome), warn};
-  return {count, std::nullopt, warn};
+  const writes_made done = make_writes(w, writes);
+  if (done.end) return {buffers.page_of_write[done.made], done.end, done.warn};
+  return {count, std::nullopt, done.warn};
 }
 
 // For a look: which wrong pages among the `count` checked have a serial
@@ -545,8 +599,51 @@ void after_page_headers(walk& w, const page_headers& h, const wrong_page& why, c
   if (!h.stream->following || last_of_stream) end_stream(&buffers.headers, h.serial);
 }
 
-// A look: the wrong page at `page_offset`, counted and told with its reason.
-void tell_wrong_page(walk& w, const wrong_page& why, const checked_page& page, std::uint64_t page_offset) {
+// A repair: what is done to the wrong page at `bytes`, `why` so, and the
+// write that takes; its lines go in after the look's once the writes are
+// made. A bit is set back only where the page then carries its checksum
+// right, as the proof says it will.
+void plan_page(walk& w, const unsigned char* bytes, const checked_page& page, const wrong_page& why,
+               std::uint64_t page_offset) {
+  const page_verdict verdict{why.cause, page.size, !page.cut, disproved_in(w.repair->looked, why.cause), false};
+  walk_buffers::page_repair& repair = buffers.repairs[w.repairs++];
+  repair = {static_cast<std::size_t>(w.line - buffers.text),
+            w.page_number,
+            plan_repair(verdict),
+            why.cause,
+            page.computed,
+            page_offset + why.byte,
+            why.bit,
+            0,
+            0};
+  const auto bit = static_cast<unsigned char>(1U << why.bit);
+  auto* const page_bytes = const_cast<unsigned char*>(bytes);  // in buffers.pages, the walk's own
+  if (repair.step.action == repair_action::set_bit_back) {
+    page_bytes[why.byte] ^= bit;
+    const bool proved = page_checksum(bytes, page.size) == page.stored;
+    page_bytes[why.byte] ^= bit;
+    if (!proved) repair.step = {repair_action::leave, left_because::not_proved};
+  }
+  if (why.cause == finding::header_text_bit) repair.before = static_cast<unsigned char>(bytes[why.byte] ^ bit);
+  if (repair.step.action == repair_action::leave) return;
+  const block_reader& r = w.pages;
+  const auto at = static_cast<std::size_t>(bytes - r.buffer);
+  repair.write = w.writes;
+  planned_write& write = buffers.writes[w.writes++];
+  write = {{r.offset + static_cast<std::int64_t>(at), bytes, page.size}, page_crc_offset, {}, file_outcome::failed, 4};
+  if (repair.step.action == repair_action::set_bit_back) {
+    write.field = why.byte;
+    write.size = 1;
+    write.right[0] = static_cast<unsigned char>(bytes[why.byte] ^ bit);
+  } else {
+    store_le32(write.right, page.computed);
+  }
+}
+
+// A look: the wrong page at `bytes`, `page_offset` in the file, counted and
+// told with why it is wrong; a repair plans what it does to it.
+void tell_wrong_page(walk& w, const unsigned char* bytes, const checked_page& page, const wrong_page& why,
+                     std::uint64_t page_offset) {
   ++w.result.pages_wrong;
   const finding_place place{w.page_number, page_offset, page.stored};
   note_finding(&w.result.found, finding::wrong_page, place);
@@ -568,6 +665,7 @@ void tell_wrong_page(walk& w, const wrong_page& why, const checked_page& page, s
   } else {
     w.line = put_message(w.line, row_of(why.cause).report[w.words.lang], values);
   }
+  if (w.mode == walk_mode::repair) plan_page(w, bytes, page, why, page_offset);
 }
 
 // A look: a line for each wrong page among the `count` checked, with why it
@@ -603,8 +701,7 @@ void report_looked(walk& w, std::size_t count) {
       tell(w, finding::serial_disproved, {w.page_number, page_offset, serial}, {serial, w.page_number});
     }
     if (page.cut) tell(w, finding::page_cut, {w.page_number, page_offset, 0}, {w.page_number, page_offset + page.size});
-    if (!is_wrong(page)) continue;
-    tell_wrong_page(w, why, page, page_offset);
+    if (is_wrong(page)) tell_wrong_page(w, bytes, page, why, page_offset);
   }
 }
 
@@ -631,6 +728,80 @@ void report_mended(walk& w, const mended& done) {
     ++w.result.pages_wrong;
     if (write == 0 && done.warn) w.line = put_message(w.line, remote_text[w.words.lang], {});
   }
+}
+
+// A repair's line of what became of a wrong page, at `at`.
+char* put_repair_line(char* at, const walk_buffers::page_repair& repair, bool dry_run, language lang) {
+  if (repair.step.action == repair_action::leave)
+    return put_message(at, left_lines[static_cast<std::size_t>(repair.step.why) - 1][lang], {repair.page_number});
+  if (!dry_run && buffers.writes[repair.write].outcome != file_outcome::done)
+    return put_message(at, write_failed[lang], {repair.page_number});
+  const bool text_kept = repair.cause == finding::header_text_bit;
+  const repair_lines& lines = repair.step.action == repair_action::set_bit_back ? set_back_lines
+                              : text_kept                                       ? text_kept_lines
+                                                                                : restamp_lines;
+  const message& line = (dry_run ? lines.dry_run : lines.done)[lang];
+  if (repair.step.action == repair_action::set_bit_back)
+    return put_message(at, line, {repair.page_number, repair.byte, static_cast<std::uint64_t>(repair.bit)});
+  return put_message(at, line, {repair.page_number, repair.computed, repair.byte, repair.before});
+}
+
+// Counts what became of the wrong pages, and puts each one's line after the
+// look's lines of it; `warn`, before the first: the file lies where others
+// may change it unseen.
+void tell_repairs(walk& w, bool warn) {
+  const bool dry_run = w.repair->dry_run;
+  char* at = buffers.repair_text;
+  std::size_t ends[most_repairs] = {};  // of each one's line in repair_text
+  for (std::size_t k = 0; k < w.repairs; ++k) {
+    const walk_buffers::page_repair& repair = buffers.repairs[k];
+    if (k == 0 && warn) at = put_message(at, remote_text[w.words.lang], {});
+    at = put_repair_line(at, repair, dry_run, w.words.lang);
+    ends[k] = static_cast<std::size_t>(at - buffers.repair_text);
+    const bool done = repair.step.action != repair_action::leave &&
+                      (dry_run || buffers.writes[repair.write].outcome == file_outcome::done);
+    if (!done) {
+      ++w.result.pages_left;
+    } else if (repair.step.action == repair_action::set_bit_back) {
+      ++w.result.pages_set_back;
+    } else {
+      ++w.result.pages_restamped;
+    }
+  }
+  // From the last on, the lines after each page's move up by the repair
+  // lines before them, and its own goes in.
+  const auto text_end = static_cast<std::size_t>(w.line - buffers.text);
+  std::size_t from_end = text_end;
+  for (std::size_t k = w.repairs; k-- > 0;) {
+    const std::size_t begin = buffers.repairs[k].line_end;
+    const std::size_t shift = ends[k];
+    std::memmove(buffers.text + begin + shift, buffers.text + begin, from_end - begin);
+    const std::size_t line_begin = k == 0 ? 0 : ends[k - 1];
+    std::memcpy(buffers.text + begin + line_begin, buffers.repair_text + line_begin, ends[k] - line_begin);
+    from_end = begin;
+  }
+  if (w.repairs > 0) w.line += ends[w.repairs - 1];
+  w.repairs = 0;
+  w.writes = 0;
+}
+
+// A repair: the writes its pages take, each handed to the journal first
+// (with a dry run, those it would make, and none made); then the lines.
+// Returns how the walk ends when it does.
+std::optional<walk_end> repair_checked(walk& w) {
+  std::optional<walk_end> end;
+  bool warn = false;
+  const std::size_t count = w.writes;
+  const repair_journal& journal = w.repair->journal;
+  if (count > 0 && journal.record != nullptr && !journal.record(journal.context, w.pages.file, buffers.writes, count))
+    end = walk_end::no_journal;
+  if (!end && count > 0 && !w.repair->dry_run) {
+    const writes_made done = make_writes(w, count);
+    end = done.end;
+    warn = done.warn;
+  }
+  tell_repairs(w, warn);
+  return end;
 }
 
 // A look, where no page begins, goes on as a player does: to the next
@@ -735,6 +906,13 @@ bool pass_over_cut_page(walk& w) {
 std::optional<walk_end> take_checked(walk& w, std::size_t count) {
   if (w.mode == walk_mode::look) {
     report_looked(w, count);
+  } else if (w.mode == walk_mode::repair) {
+    report_looked(w, count);
+    if (const std::optional<walk_end> end = repair_checked(w)) {
+      // After the pages checked: the walk ends where it stands then.
+      for (std::size_t i = 0; i < count; ++i) w.pages.begin += buffers.checked[i].size;
+      return end;
+    }
   } else {
     // Writes go after the lines before them are printed: a walk that waits
     // on its reader does so before it writes, and the writes' comparisons
@@ -762,7 +940,7 @@ page_start find_page_start(walk& w) {
   // Fewer than five bytes left are too few to be taken for a page: the walk
   // ends quietly, unless the file could not be read or was changed.
   if (!have(w, page_fixed_header_size) && in_hand(w.pages) < 5) return {page_start::kind::end, 0, w.stop, false};
-  const bool look = w.mode == walk_mode::look;
+  const bool look = w.mode != walk_mode::mend;
   if (std::memcmp(current(w.pages), "OggS", 4) != 0) {
     // A file that does not begin with a page is no Ogg file: only past
     // pages does a look search on.
@@ -803,7 +981,10 @@ bool check_pages(std::FILE* file, std::FILE* out) { return walk_pages(file, out,
 
 void ready_to_mend() { guard_from_start(); }
 
-walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode, walk_words words) {
+walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode, walk_words words,
+                       const repair_request* repair) {
+  static const repair_request no_repair{};
+  if (mode == walk_mode::repair && repair == nullptr) repair = &no_repair;
   walk w{.pages = {.file = file,
                    .buffer = buffers.pages,
                    .capacity = sizeof buffers.pages,
@@ -831,21 +1012,25 @@ walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode, walk_wor
          .streams = {},
          .guesses = {},
          .variants_tried = page_context::variants::any,
-         .variant = finding::checksum_zero};
+         .variant = finding::checksum_zero,
+         .repair = repair,
+         .repairs = 0,
+         .writes = 0};
   const let_go_at_end let_go(&w.guard);
   forget_all_headers(&buffers.headers);
   const reading_ahead_ends reading_ends(&w.pages);
-  if (mode == walk_mode::look) pass_over_leading_tag(w);
-  if (mode == walk_mode::mend) watch_file(&w.guard, file);
+  if (mode != walk_mode::mend) pass_over_leading_tag(w);
+  if (mode == walk_mode::mend || (mode == walk_mode::repair && !repair->dry_run)) watch_file(&w.guard, file);
+  const std::size_t per_page = mode == walk_mode::repair ? most_per_repaired_page : most_per_page;
   for (;;) {
-    make_room(w, most_per_page);
+    make_room(w, per_page);
     const page_start start = find_page_start(w);
     if (start.what == page_start::kind::again) continue;
     if (start.what == page_start::kind::end) return finish(w, start.end, start.begun);
     const std::size_t first_size = start.size;
     // As many pages as the lines not yet printed leave room for: the lines
     // of a buffer's pages are made without a print in between.
-    const std::size_t room = static_cast<std::size_t>(buffers.text + text_size - w.line) / most_per_page;
+    const std::size_t room = static_cast<std::size_t>(buffers.text + text_size - w.line) / per_page;
     std::size_t count = check_in_hand(w, first_size, std::min(room, most_pages));
     if (count == 0) {
       // Whether a page begins inside the first is told once a largest page

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "file_guard.h"
 #include "findings.h"
 #include "language.h"
 #include "walk_end.h"
@@ -29,14 +30,38 @@ void ready_to_mend();
 
 // What the walk does with the pages it finds.
 enum class walk_mode {
-  mend,  // check_pages: a line for every page, and every wrong checksum mended
-  look,  // a line only for each wrong page, with the checksum it should carry
-         // and why it is wrong, as far as the checksum tells (wrong_page.h):
-         // "... Page N: chksum=XXXXXXXX falsch, richtig waere YYYYYYYY; ...",
-         // and a line for each other finding that has one (findings.h); it
-         // passes over an ID3 tag before the first page.
-         // The file is never written nor taken (file_guard.h), so it may be
-         // open for reading only.
+  mend,    // check_pages: a line for every page, and every wrong checksum mended
+  look,    // a line only for each wrong page, with the checksum it should carry
+           // and why it is wrong, as far as the checksum tells (wrong_page.h):
+           // "... Page N: chksum=XXXXXXXX falsch, richtig waere YYYYYYYY; ...",
+           // and a line for each other finding that has one (findings.h); it
+           // passes over an ID3 tag before the first page.
+           // The file is never written nor taken (file_guard.h), so it may be
+           // open for reading only.
+  repair,  // brendlum-repair's: the look, its lines and findings, and for each
+           // wrong page what repair_plan.h allows, written (file_guard.h)
+           // after its record in the undo journal, with a line saying what
+           // was done or why nothing was (walk_text.h). Needs a
+           // repair_request; with dry_run the file is never written nor
+           // taken.
+};
+
+// The undo journal of a repair (brendlum-repair's journal.h), as the walk
+// sees it: each batch of writes into `file` is handed to it before any of
+// them is made; with dry_run, each batch the plan would write. False when
+// they cannot be recorded: then none of them is made, and the walk ends
+// (walk_end::no_journal).
+struct repair_journal {
+  void* context = nullptr;
+  bool (*record)(void* context, std::FILE* file, const planned_write* writes, std::size_t count) = nullptr;
+};
+
+struct repair_request {
+  bool dry_run = false;
+  // What a look over the whole file found first: the explanations the rest
+  // of the file takes back are not written on.
+  file_findings looked{};
+  repair_journal journal{};
 };
 
 struct walk_result {
@@ -48,6 +73,12 @@ struct walk_result {
   // What a look found (findings.h): each wrong page by its reason and as a
   // wrong page, and all else; a mending walk finds nothing.
   file_findings found;
+  // A repair: the wrong pages given their checksum, those with a bit set
+  // back, and those left (also where a write failed or was not made); with
+  // dry_run, those that would be.
+  std::uint64_t pages_restamped;
+  std::uint64_t pages_set_back;
+  std::uint64_t pages_left;
 };
 
 // How the walk says what it finds: the language of its lines, or, for a
@@ -61,4 +92,5 @@ struct walk_words {
 
 // The walk of check_pages, in either mode, on the same pages and with the
 // same page numbers and endings. A look with no `out` prints nothing.
-walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode, walk_words words = {});
+walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode, walk_words words = {},
+                       const repair_request* repair = nullptr);

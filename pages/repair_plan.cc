@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "repair_plan.h"
 
-
-
 namespace {
 
 // What each reason of a wrong page asks for, before size and disproof.

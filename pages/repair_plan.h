@@ -42,19 +42,19 @@ enum class repair_action : unsigned char {
 
 // Why a page is left.
 enum class left_because : unsigned char {
-  nothing,       // not left
-  not_proved,    // the look cannot tell the cause: unexplained, a header that does not parse
-  too_large,     // one bit proved flipped on a page larger than most_set_back_size, unconfirmed
-  disproved,     // the explanation was taken back later in the file
-  not_whole,     // cut by another page, or reaching past the file
+  nothing,     // not left
+  not_proved,  // the look cannot tell the cause: unexplained, a header that does not parse
+  too_large,   // one bit proved flipped on a page larger than most_set_back_size, unconfirmed
+  disproved,   // the explanation was taken back later in the file
+  not_whole,   // cut by another page, or reaching past the file
 };
 
 // What the plan knows of a wrong page.
 struct page_verdict {
-  finding cause;           // a reason of a wrong page (is_reason)
-  std::size_t size;        // the page's bytes
-  bool whole = true;       // neither cut by another page nor reaching past the file
-  bool disproved = false;  // the file takes back this kind of explanation
+  finding cause;                // a reason of a wrong page (is_reason)
+  std::size_t size;             // the page's bytes
+  bool whole = true;            // neither cut by another page nor reaching past the file
+  bool disproved = false;       // the file takes back this kind of explanation
   bool codec_confirms = false;  // a larger page: the codec confirms the bit
 };
 

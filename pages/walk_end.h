@@ -7,5 +7,7 @@ enum class walk_end {
   not_a_page,    // at a page start without "OggS"
   partial_page,  // inside a page: the file ends there
   read_error,    // at a failed read
-  in_use,        // another program changed the file (mend only)
+  in_use,        // another program changed the file (mend, repair)
+  no_journal,    // a repair's undo journal could not be written: nothing of it is
+                 // written to the file
 };

@@ -851,4 +851,138 @@ TEST(check_reasons, a_summary_written_out) {
   EXPECT_EQ(ran.status, 1);
 }
 
+// What brendlum-repair does to each page of the library: the right checksum
+// where the look proves it safe, the bit set back where it proves one bit
+// flipped (every page of the library is below 11,450 bytes), nothing
+// elsewhere, nor anywhere in a file whose look takes an explanation back.
+enum class page_fate { restamped, set_back, left };
+page_fate fate_of(const said_of_page& s) {
+  if (s.line.find("sicher zu korrigieren") != std::string::npos) return page_fate::restamped;
+  if (s.line.starts_with("; ein Bit gekippt")) return page_fate::set_back;
+  return page_fate::left;
+}
+bool takes_back(const said_list& said) {
+  return std::any_of(said.begin(), said.end(), [](const said_of_page& s) {
+    return s.before && s.line.find("die Seiten davor") != std::string::npos;
+  });
+}
+
+// The file as brendlum-repair should leave it, and how many of its wrong
+// pages it leaves.
+std::string repaired_of(const damaged_file& d, std::size_t* left) {
+  const looked_at a = damaged(d);
+  const std::string source = encoded(d.source);
+  const pages before = whole_pages(source);
+  std::string walked = a.walked;
+  const said_list said = said_of(d);
+  *left = 0;
+  for (const said_of_page& s : said) {
+    if (s.before) continue;
+    const page_span& p = a.now[s.page - 1];
+    const page_fate fate = takes_back(said) ? page_fate::left : fate_of(s);
+    if (fate == page_fate::left) ++*left;
+    if (fate == page_fate::restamped) put_le32(walked, p.start + 22, right_crc(walked, p.start, p.size));
+    if (fate == page_fate::set_back) walked.replace(p.start, p.size, source.substr(before[s.page - 1].start, p.size));
+  }
+  return a.file.substr(0, a.file.size() - a.walked.size()) + walked;
+}
+
+// Whether the look finds more in the file than its wrong pages (status 1).
+bool other_than_pages(const damaged_file& d) {
+  const other_findings& o = d.other;
+  return o.unfinished + o.not_ogg + o.cut + o.tagged + o.lost + o.holes + o.tag_after > 0 || takes_back(said_of(d));
+}
+
+// The library repaired: the stale files as brendlum would mend them, those
+// with a flipped bit as they were before, the others not touched in a byte;
+// --undo then gives back every file as it was damaged.
+TEST(check_reasons, the_library_is_repaired_as_the_look_proves_and_undone) {
+  const std::string top = make_temp_dir();
+  const std::string dir = top + "/Music";
+  write_library(dir);
+  const std::vector<damaged_file> all = library();
+  for (const damaged_file& d : all) {
+    SCOPED_TRACE(d.name);
+    std::size_t left = 0;
+    const std::string expected = repaired_of(d, &left);
+    const finished dry = run(brendlum_repair({"--dry-run", d.name}, dir));
+    EXPECT_EQ(read_file(dir + "/" + d.name), damaged(d).file) << "a dry run wrote";
+    if (&d == &all.front()) {
+      EXPECT_FALSE(std::filesystem::exists(dir + "/state")) << "a dry run made the state folder";
+    }
+    const std::string journal = "journal-" + std::to_string(&d - all.data());
+    const finished done = run(brendlum_repair({"--journal=" + journal, d.name}, dir));
+    EXPECT_TRUE(read_file(dir + "/" + d.name) == expected);
+    EXPECT_EQ(done.status, left > 0 || other_than_pages(d) ? 1 : 0) << done.out;
+    EXPECT_EQ(dry.status, done.status);
+    // A page line of the look's for each wrong page, and one of the repair.
+    EXPECT_EQ(
+        std::count(done.out.begin(), done.out.end(), '\n'),
+        std::count(dry.out.begin(), dry.out.end(), '\n') + (done.out.find("Undo-Journal: ") != std::string::npos));
+  }
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const std::string journal = "journal-" + std::to_string(i);
+    if (!std::filesystem::exists(dir + "/" + journal)) continue;
+    const finished undone = run(brendlum_repair({"--undo", journal}, dir));
+    EXPECT_EQ(undone.status, 0) << undone.out;
+  }
+  for (const damaged_file& d : all) EXPECT_TRUE(read_file(dir + "/" + d.name) == damaged(d).file) << d.name;
+}
+
+// A folder of stale and damaged files, and a file mixed of both: in one
+// run, every change in one journal, the summary counting files and pages;
+// the stale pages are repaired and the damaged ones left. A file changed
+// after the repair keeps what it has through --undo.
+TEST(check_reasons, a_mixed_folder_is_repaired_in_part_and_undone_where_unchanged) {
+  const std::string top = make_temp_dir();
+  const std::string dir = top + "/Music";
+  std::filesystem::create_directory(dir);
+  const std::string vorbis = encoded("vorbis.ogg");
+  const pages p = whole_pages(vorbis);
+  std::string mixed = vorbis;
+  mixed[body_byte(mixed, p[1], 30)] = 'Z';                                                // a tag: stale
+  mixed[p[3].start + 300] ^= 0x40;                                                        // one bit
+  std::fill_n(mixed.begin() + static_cast<long>(body_byte(mixed, p[5], 100)), 64, '\0');  // unexplained
+  std::string stale = vorbis;
+  put_le32(stale, p[2].start + 18, le32(stale, p[2].start + 18) + 1);  // renumbered
+  write_file(dir + "/mixed.ogg", mixed);
+  write_file(dir + "/stale.ogg", stale);
+  write_file(dir + "/right.ogg", vorbis);
+
+  const finished done = run(brendlum_repair({"-q", "Music"}, top));
+  EXPECT_EQ(done.status, 1);
+  std::string expected_mixed = mixed;
+  put_le32(expected_mixed, p[1].start + 22, right_crc(mixed, p[1].start, p[1].size));
+  expected_mixed[p[3].start + 300] ^= 0x40;
+  std::string expected_stale = stale;
+  put_le32(expected_stale, p[2].start + 22, right_crc(stale, p[2].start, p[2].size));
+  EXPECT_TRUE(read_file(dir + "/mixed.ogg") == expected_mixed);
+  EXPECT_TRUE(read_file(dir + "/stale.ogg") == expected_stale);
+  EXPECT_TRUE(read_file(dir + "/right.ogg") == vorbis);
+  const std::string lines = done.out.substr(0, done.out.find(with_line_breaks("\nZusammen")));
+  EXPECT_EQ(lines, with_line_breaks(in_music("mixed.ogg") + ": 1 neu gestempelt, 1 Bit zurueckgesetzt, 1 gelassen\n" +
+                                    in_music("stale.ogg") + ": 1 neu gestempelt, 0 Bit zurueckgesetzt, 0 gelassen\n"));
+  EXPECT_NE(done.out.find(with_line_breaks("\nRepariert: 1 Datei ganz, 1 teilweise, 0 gelassen; Seiten: 2 neu "
+                                           "gestempelt, 1 Bit zurueckgesetzt, 1 gelassen\nUndo-Journal: ")),
+            std::string::npos)
+      << done.out;
+  // One journal, named last; then stale.ogg changed by another program at
+  // the page repaired.
+  const std::size_t named = done.out.rfind("Undo-Journal: ") + 14;
+  const std::string journal = done.out.substr(named, done.out.find(' ', named) - named);
+  if (!starts_windows_program(repairer_command())) {
+    EXPECT_EQ(std::filesystem::path(journal).parent_path(), std::filesystem::path(top) / "state" / "brendlum");
+  }
+  std::string edited = read_file(dir + "/stale.ogg");
+  edited[p[2].start + 22] ^= 0x01;
+  write_file(dir + "/stale.ogg", edited);
+  const finished undone = run(brendlum_repair({"--undo", journal}, top));
+  EXPECT_EQ(undone.status, 1);
+  EXPECT_NE(undone.out.find("stale.ogg: seit der Reparatur geaendert, behaelt an 1 Stelle, was es jetzt hat"),
+            std::string::npos)
+      << undone.out;
+  EXPECT_TRUE(read_file(dir + "/mixed.ogg") == mixed);
+  EXPECT_TRUE(read_file(dir + "/stale.ogg") == edited);
+}
+
 }  // namespace

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 // The headers where the programs' texts are.
 const char* const text_headers[] = {
     "pages/findings.h",          "pages/walk_text.h",    "app/check/check_texts.h",
-    "app/driver/driver_texts.h", "app/brendlum/texts.h",
+    "app/driver/driver_texts.h", "app/brendlum/texts.h", "app/repair/repair_texts.h",
 };
 
 // The string literals of a C++ source, adjacent ones joined, escapes read;

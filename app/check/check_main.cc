@@ -10,8 +10,13 @@ int _dowildcard = 0;
 }
 #endif
 
+// brendlum-check, and brendlum-repair built from the same main.
 int main(int argc, char* argv[]) {
+#if defined(BRENDLUM_REPAIR)
+  const int status = repair_run(argc, argv);
+#else
   const int status = check_run(argc, argv);
+#endif
   wait_for_key_in_own_console();
   return status;
 }

@@ -16,6 +16,10 @@
 //   -h, --help, --version
 // Short options may run together as getopt takes them: "-ql FILE" is
 // "-q -l FILE", "-qlFILE" too.
+// brendlum-repair takes the same, but for --list and --only-stale, and:
+//   -n, --dry-run                    says what it would do, and writes nothing
+//   --journal=FILE, --journal FILE   the undo journal goes to FILE
+//   --undo=JOURNAL, --undo JOURNAL   puts back what JOURNAL records
 // A name that begins with "-" is reached with "--" or "./".
 
 enum class check_action {
@@ -27,8 +31,8 @@ enum class check_action {
 
 enum class misuse {
   none,
-  unknown,       // an option brendlum-check does not know
-  file_missing,  // --list or -l without its FILE
+  unknown,       // an option the program does not know
+  file_missing,  // --list, -l, --journal or --undo without its FILE
   list_missing,  // --only-stale without --list
 };
 
@@ -43,6 +47,10 @@ struct check_options {
   bool only_stale = false;
   bool quiet = false;
   bool json = false;
+  // brendlum-repair's.
+  bool dry_run = false;
+  const char* journal = nullptr;
+  const char* undo = nullptr;
   const char* misused_argument = nullptr;  // what was wrong, for check_action::misused
   misuse how_misused = misuse::none;
 };
@@ -50,4 +58,5 @@ struct check_options {
 // Reads argv[1] to argv[argc - 1]. The first --help, --version or misused
 // option ends the reading with that action; --only-stale without --list is
 // found misused at the end.
-check_options read_check_options(int argc, char* const argv[]);
+enum class program_kind { check, repair };
+check_options read_check_options(int argc, char* const argv[], program_kind program = program_kind::check);

@@ -82,12 +82,16 @@ void print_closing_line(const char* name, const walk_result& walk) {
 }
 
 void print_quiet_line(const char* name, const walk_result& walk) {
-  const file_findings& found = walk.found;
   print_message(stdout, quiet_name, {name});
-  bool first = true;
+  print_quiet_findings(walk, false, false);
+}
+
+void print_quiet_findings(const walk_result& walk, bool after_first, bool repaired) {
+  const file_findings& found = walk.found;
+  bool first = !after_first;
   for (const finding_row& row : finding_table) {
     const std::uint64_t count = count_of(found, row.kind);
-    if (row.quiet.in[0].text == nullptr || count == 0) continue;
+    if (row.quiet.in[0].text == nullptr || count == 0 || (repaired && row.kind == finding::wrong_page)) continue;
     if (!first) print_message(stdout, quiet_between, {});
     first = false;
     const finding_place& place = found.first[static_cast<std::size_t>(row.kind)];

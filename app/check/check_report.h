@@ -45,6 +45,10 @@ void print_closing_line(const char* name, const walk_result& walk);
 
 // -q: "NAME: ..." with what was found, for a file with a finding.
 void print_quiet_line(const char* name, const walk_result& walk);
+// -q: what was found, after `after_first` another part of the line,
+// through the line's end; `repaired`: but for the wrong pages, which
+// brendlum-repair's own part counts.
+void print_quiet_findings(const walk_result& walk, bool after_first, bool repaired);
 // -q: "NAME: nicht lesbar (REASON)", or "Ordner nicht lesbar".
 void print_quiet_unreadable(const char* name, bool folder, int error);
 

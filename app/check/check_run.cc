@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <string>
 
@@ -23,8 +24,11 @@
 #include "mend_list.h"
 #include "open_file.h"
 #include "progress.h"
+#include "repair_file.h"
+#include "repair_texts.h"
 #include "report.h"
 #include "surroundings.h"
+#include "undo.h"
 #include "user_charset.h"
 #include "user_language.h"
 
@@ -36,6 +40,29 @@ namespace {
 
 constexpr int all_right = 0;
 constexpr int cannot_read = 2;
+
+// The words that tell the two programs apart, the rest being shared.
+struct program_texts {
+  const plain_texts* usage;
+  const char* version_format;
+  const plain_texts* short_usage;
+  const plain_texts* unknown_option_format;
+  const plain_texts* option_without_file_format;
+};
+constexpr program_texts check_words{&check_usage_text, check_version_format, &short_usage_text, &unknown_option_format,
+                                    &option_without_file_format};
+constexpr program_texts repair_words{&repair_usage_text, repair_version_format, &repair_short_usage_text,
+                                     &repair_unknown_option_format, &repair_option_without_file_format};
+
+// What brendlum-repair counts beside the look's counts.
+struct repair_counts {
+  std::uint64_t files_whole = 0;    // repaired whole: something changed, no wrong page left
+  std::uint64_t files_in_part = 0;  // something changed, a wrong page left
+  std::uint64_t files_left = 0;     // nothing changed, a wrong page left
+  std::uint64_t restamped = 0;
+  std::uint64_t set_back = 0;
+  std::uint64_t left = 0;
+};
 
 // What one run holds from file to file.
 struct check_state {
@@ -53,6 +80,11 @@ struct check_state {
   bool quiet = false;       // -q: a line only for a file with a finding
   bool json = false;        // --json: JSON Lines in place of the lines
   int status = all_right;
+  program_kind program = program_kind::check;
+  const program_texts* words = &check_words;
+  repair_setup repair;  // brendlum-repair's
+  repair_counts repaired;
+  bool journal_told = false;
 };
 
 void clear_progress(check_state* state) { clear_progress_line(&state->progress, state->terminal); }
@@ -121,7 +153,9 @@ void notice_lost_report(check_state* state) {
 
 // Whether the run ends here: the list or the report cannot be written, or
 // memory ran short.
-bool stopped(const check_state& state) { return state.list_failed || state.short_of_memory || state.report_gone; }
+bool stopped(const check_state& state) {
+  return state.list_failed || state.short_of_memory || state.report_gone || state.repair.journal.failed;
+}
 
 // Before anything goes to standard output: the progress line makes way when
 // both are the same terminal.
@@ -165,9 +199,91 @@ void cannot_read_folder(check_state* state, const char* name, int error) {
   count_unreadable(&state->counts, true);
 }
 
+// A file walked: counted for the summary and the progress line.
+void count_done(check_state* state, const walk_result& walk) {
+  count_file(&state->counts, walk);
+  ++state->done.files;
+  state->done.bytes += walk.bytes_read;
+  if (any_finding(walk.found)) ++state->done.files_found;
+  if (walk.pages_wrong > 0) ++state->done.files_wrong;
+  after_file(state);
+}
+
+// The journal that failed, said once: the run stops.
+void tell_journal_failure(check_state* state) {
+  const undo_journal& journal = state->repair.journal;
+  if (!journal.failed || state->journal_told) return;
+  state->journal_told = true;
+  state->told = true;
+  clear_progress(state);
+  if (journal.name.empty()) {
+    print_message(stderr, no_journal_folder, {std::strerror(journal.error)});
+  } else {
+    print_message(stderr, journal_failed, {journal.name.c_str(), std::strerror(journal.error)});
+  }
+}
+
+void count_repair(repair_counts* counts, const walk_result& walk) {
+  const bool changed = walk.pages_restamped + walk.pages_set_back > 0;
+  counts->files_whole += changed && walk.pages_left == 0 ? 1 : 0;
+  counts->files_in_part += changed && walk.pages_left > 0 ? 1 : 0;
+  counts->files_left += !changed && walk.pages_left > 0 ? 1 : 0;
+  counts->restamped += walk.pages_restamped;
+  counts->set_back += walk.pages_set_back;
+  counts->left += walk.pages_left;
+}
+
+// brendlum-repair's closing line of a file, or its -q line: the look's
+// where it found no wrong page.
+void tell_repaired(const check_state& state, const char* name, const walk_result& walk) {
+  if (state.quiet) {
+    if (walk.pages_wrong == 0 && !any_finding(walk.found)) return;
+    print_message(stdout, quiet_name, {name});
+    if (walk.pages_wrong > 0) {
+      print_message(stdout, quiet_repaired, {walk.pages_restamped, walk.pages_set_back, walk.pages_left});
+    }
+    print_quiet_findings(walk, walk.pages_wrong > 0, true);
+    return;
+  }
+  if (walk.pages_wrong == 0) {
+    print_closing_line(name, walk);
+    return;
+  }
+  print_message(
+      stdout, state.repair.dry_run ? dry_run_closing_line : repair_closing_line,
+      {name, walk.pages_checked, walk.pages_wrong, walk.pages_restamped, walk.pages_set_back, walk.pages_left});
+}
+
+// brendlum-repair: one open file, looked at and repaired.
+void repair_one(check_state* state, file_ptr* file, const char* name) {
+  if (!state->quiet) {
+    before_report(state);
+    print_message(stdout, examining, {name});
+  }
+  const repaired_file done =
+      repair_file(&state->repair, file, name, state->quiet ? nullptr : stdout, {report_language(), false});
+  const walk_result& walk = done.walk;
+  before_report(state);
+  if (done.cannot_write) {
+    if (state->quiet) print_message(stdout, quiet_name, {name});
+    print_message(stdout, cannot_open_to_write, {name, std::strerror(done.error)});
+    state->status = cannot_read;
+  }
+  tell_repaired(*state, name, walk);
+  tell_journal_failure(state);
+  state->status = std::max(state->status, state->repair.journal.failed ? cannot_read : repair_status_of(walk));
+  count_repair(&state->repaired, walk);
+  count_done(state, walk);
+}
+
 // Walks one open file: its lines, and its name in the list when a page is
-// wrong.
-void check_file(check_state* state, std::FILE* file, const char* name, const std::string& listed) {
+// wrong; brendlum-repair's is repaired.
+void check_file(check_state* state, file_ptr* open, const char* name, const std::string& listed) {
+  if (state->program == program_kind::repair) {
+    repair_one(state, open, name);
+    return;
+  }
+  std::FILE* const file = open->get();
   if (state->json) {
     print_json_file_start(name);
   } else if (!state->quiet) {
@@ -192,23 +308,18 @@ void check_file(check_state* state, std::FILE* file, const char* name, const std
     print_closing_line(name, walk);
   }
   state->status = std::max(state->status, status_of(walk.found));
-  count_file(&state->counts, walk);
-  ++state->done.files;
-  state->done.bytes += walk.bytes_read;
-  if (found) ++state->done.files_found;
-  if (walk.pages_wrong > 0) ++state->done.files_wrong;
-  after_file(state);
+  count_done(state, walk);
 }
 
 void check_named_file(check_state* state, const command_argument& argument) {
-  const file_ptr file = open_named(state->run, argument, open_file_to_read);
+  file_ptr file = open_named(state->run, argument, open_file_to_read);
   if (!file) {
     cannot_open_file(state, argument.name, errno);
     return;
   }
   notice_lost_report(state);
   if (stopped(*state)) return;
-  check_file(state, file.get(), argument.name, listed_argument(argument));
+  check_file(state, &file, argument.name, listed_argument(argument));
 }
 
 void check_folder(check_state* state, folder_walk* walk) {
@@ -234,32 +345,33 @@ void check_folder(check_state* state, folder_walk* walk) {
         keep_report_out_of(state->run.outputs, file.get());
         notice_lost_report(state);
         if (stopped(*state)) return;
-        check_file(state, file.get(), walk->shown.c_str(), listed_name(*walk));
+        check_file(state, &file, walk->shown.c_str(), listed_name(*walk));
         break;
     }
   }
 }
 
-int misused(const check_options& options, const plain_texts& format) {
+int misused(const check_state& state, const check_options& options, const plain_texts& format) {
   // An argument, as a name is: it may be a file's name taken for an option.
   std::fprintf(stderr, in_language(format, report_language()),
                name_as_printed(stderr, options.misused_argument).c_str());
-  std::fputs(in_language(short_usage_text, report_language()), stderr);
+  std::fputs(in_language(*state.words->short_usage, report_language()), stderr);
   return cannot_read;
 }
 
 // --help, --version, or an option misused: the answer, and the exit status.
 int answer(check_state* state, const check_options& options) {
   if (options.action == check_action::misused) {
-    return misused(options, options.how_misused == misuse::file_missing   ? option_without_file_format
-                            : options.how_misused == misuse::list_missing ? option_without_list_format
-                                                                          : unknown_option_format);
+    return misused(*state, options,
+                   options.how_misused == misuse::file_missing   ? *state->words->option_without_file_format
+                   : options.how_misused == misuse::list_missing ? option_without_list_format
+                                                                 : *state->words->unknown_option_format);
   }
   if (options.action == check_action::help) {
-    print_report(stdout, in_language(check_usage_text, report_language()));
+    print_report(stdout, in_language(*state->words->usage, report_language()));
   } else {
     char line[64];
-    std::snprintf(line, sizeof line, check_version_format, BRENDLUM_VERSION);
+    std::snprintf(line, sizeof line, state->words->version_format, BRENDLUM_VERSION);
     print_report(stdout, line);
   }
   flush_report(stdout);
@@ -296,6 +408,22 @@ bool open_list(check_state* state, const check_options& options, char* argv[]) {
   return false;
 }
 
+// brendlum-repair's end: the repair's summary, and the journal closed and
+// named.
+void end_repairs(check_state* state) {
+  undo_journal& journal = state->repair.journal;
+  const bool written = journal.synced;
+  close_journal(&journal);
+  tell_journal_failure(state);
+  if (state->report_gone) return;
+  before_report(state);
+  const repair_counts& r = state->repaired;
+  if (state->done.files > 1)
+    print_message(stdout, repair_summary,
+                  {r.files_whole, r.files_in_part, r.files_left, r.restamped, r.set_back, r.left});
+  if (written) print_message(stdout, journal_named, {journal.name.c_str()});
+}
+
 // The end of a run that checked files: the summary, and the list closed.
 int end_checks(check_state* state) {
   notice_lost_report(state);
@@ -305,6 +433,7 @@ int end_checks(check_state* state) {
     before_report(state);
     print_summary(state->counts);
   }
+  if (state->program == program_kind::repair) end_repairs(state);
   flush_report(stdout);
   clear_progress(state);
   if (state->list.file && !state->list_failed) {
@@ -323,6 +452,23 @@ int ran_short_of_memory(check_state* state) {
   return end_checks(state);
 }
 
+// brendlum-repair's start: the guard ready, and the journal's name.
+void start_repairs(check_state* state, const check_options& options) {
+  ready_to_mend();
+  state->repair.dry_run = options.dry_run;
+  undo_journal& journal = state->repair.journal;
+  journal.named = options.journal != nullptr;
+  // A dry run writes nothing, not even the state folder. Without the
+  // folder, the run stops at its first change, before it.
+  if (journal.named) {
+    journal.name = options.journal;
+  } else if (!options.dry_run) {
+    errno = 0;
+    journal.name = journal_name_for(std::time(nullptr));
+    if (journal.name.empty()) journal.error = errno != 0 ? errno : ENOENT;
+  }
+}
+
 // The whole run, but for a lack of memory.
 int check_all(check_state* state, int argc, char* argv[]) {
   report_in_language(user_language());
@@ -332,8 +478,10 @@ int check_all(check_state* state, int argc, char* argv[]) {
   if (!memory_to_spare()) return ran_short_of_memory(state);
   if (user_wants_utf8()) report_in_utf8();
 
-  const check_options options = read_check_options(argc, argv);
+  const check_options options = read_check_options(argc, argv, state->program);
   if (options.action != check_action::check) return answer(state, options);
+  if (options.undo != nullptr) return undo_changes(options.undo);
+  if (state->program == program_kind::repair) start_repairs(state, options);
 
   // Standard output or error may be one of the named files (`>>f.ogg`): not
   // a byte goes there.
@@ -345,7 +493,8 @@ int check_all(check_state* state, int argc, char* argv[]) {
   state->quiet = options.quiet;
   state->json = options.json;
 
-  if (options.names.empty() && !options.json) print_report(stdout, in_language(check_usage_text, report_language()));
+  if (options.names.empty() && !options.json)
+    print_report(stdout, in_language(*state->words->usage, report_language()));
   // No progress line beside JSON: its reader is a program.
   if (!options.json) state->terminal = find_progress_terminal();
   stop_cleanly_on_signals(&state->list, &state->progress, &state->terminal);
@@ -366,13 +515,19 @@ int check_all(check_state* state, int argc, char* argv[]) {
   return status;
 }
 
-}  // namespace
-
-int check_run(int argc, char* argv[]) {
+int run_program(int argc, char* argv[], program_kind program) {
   check_state state{};
+  state.program = program;
+  state.words = program == program_kind::repair ? &repair_words : &check_words;
   try {
     return check_all(&state, argc, argv);
   } catch (const std::bad_alloc&) {
     return ran_short_of_memory(&state);
   }
 }
+
+}  // namespace
+
+int check_run(int argc, char* argv[]) { return run_program(argc, argv, program_kind::check); }
+
+int repair_run(int argc, char* argv[]) { return run_program(argc, argv, program_kind::repair); }

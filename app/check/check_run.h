@@ -11,3 +11,13 @@
 //      list cannot be written, or memory ran short (then the run ends at
 //      once). 2 wins over 1.
 int check_run(int argc, char* argv[]);
+
+// brendlum-repair: the same run over the same files, each repaired as far
+// as the look proves it safe (repair_file.h), every change in the undo
+// journal first; or --undo. Returns the exit status:
+//   0  every file is now whole;
+//   1  a wrong page was left, or a file ends inside a page, holds something
+//      other than pages, or has no page at all;
+//   2  a file or folder cannot be read, a file to repair cannot be
+//      written, or the journal cannot be; as brendlum-check's 2 besides.
+int repair_run(int argc, char* argv[]);

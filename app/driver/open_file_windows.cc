@@ -107,14 +107,7 @@ std::FILE* open_existing(const std::wstring& name, DWORD access, DWORD sharing, 
     errno = errno_of(GetLastError());
     return nullptr;
   }
-  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), flags | _O_BINARY);
-  if (fd == -1) {
-    CloseHandle(handle);
-    return nullptr;
-  }
-  std::FILE* const file = _fdopen(fd, mode);  // from here on the stream owns the handle
-  if (file == nullptr) _close(fd);
-  return file;
+  return stream_of_handle(handle, flags, mode);
 }
 
 // For reading and writing, sharing it for reading alone: others may read it
@@ -134,6 +127,17 @@ std::FILE* open_sharing_all(const std::wstring& name, dos_devices devices = dos_
 }
 
 }  // namespace
+
+std::FILE* stream_of_handle(void* handle, int flags, const char* mode) {
+  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), flags | _O_BINARY);
+  if (fd == -1) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  std::FILE* const file = _fdopen(fd, mode);  // from here on the stream owns the handle
+  if (file == nullptr) _close(fd);
+  return file;
+}
 
 std::wstring argument_path(const command_argument& argument) {
   std::wstring path = wide_argument(argument.index, argument.name);

@@ -19,6 +19,10 @@ std::wstring argument_path(const command_argument& argument);
 // ("nul.ogg") opens the file of that name, unless `devices` says as_devices
 // (long_path_windows.h).
 std::FILE* open_path_to_read(const std::wstring& path, dos_devices devices = dos_devices::as_files);
+// The stream of an open file's handle (a HANDLE), with the descriptor
+// flags and stream mode that match its access; it then owns the handle.
+// Null when it cannot be made, and then the handle is closed.
+std::FILE* stream_of_handle(void* handle, int flags, const char* mode);
 
 // Text between the wide form of Windows names and the ANSI code page (as
 // argv and the messages have them) or UTF-8.

@@ -317,12 +317,23 @@ launch in_english(launch how) {
   return how;
 }
 
+launch brendlum_repair(std::vector<std::string> args, std::string dir) {
+  launch how = brendlum(std::move(args), std::move(dir));
+  how.command = repairer_command();
+  how.environment.push_back("XDG_STATE_HOME=" + how.dir + "/state");
+  return how;
+}
+
 std::vector<std::string> program_command() {
   return command_of("BRENDLUM_UNDER_TEST", "BRENDLUM_BUILT_PROGRAM", BRENDLUM_EXE);
 }
 
 std::vector<std::string> checker_command() {
   return command_of("BRENDLUM_CHECK_UNDER_TEST", "BRENDLUM_BUILT_CHECKER", BRENDLUM_CHECK_EXE);
+}
+
+std::vector<std::string> repairer_command() {
+  return command_of("BRENDLUM_REPAIR_UNDER_TEST", "BRENDLUM_BUILT_REPAIRER", BRENDLUM_REPAIR_EXE);
 }
 
 bool program_is_built_here() { return !names_another("BRENDLUM_UNDER_TEST"); }

@@ -114,6 +114,9 @@ launch brendlum(std::vector<std::string> args, std::string dir);
 launch brendlum_check(std::vector<std::string> args, std::string dir);
 // `how` in an English locale (en_US.UTF-8).
 launch in_english(launch how);
+// brendlum-repair; the Linux program's journal in `dir`/state unless args
+// name one (a Windows program's in its %LOCALAPPDATA%).
+launch brendlum_repair(std::vector<std::string> args, std::string dir);
 
 // The programs "built here" are those built beside the tests, or, where the
 // environment names them, those of a cross build that the tests started
@@ -133,6 +136,8 @@ std::vector<std::string> program_command();
 // The words that start brendlum-check, in the same way
 // (BRENDLUM_CHECK_UNDER_TEST).
 std::vector<std::string> checker_command();
+// brendlum-repair (BRENDLUM_REPAIR_UNDER_TEST, BRENDLUM_BUILT_REPAIRER).
+std::vector<std::string> repairer_command();
 // True when the program under test, or brendlum-check, is the Linux program
 // built beside the tests, not another command named in the environment.
 bool program_is_built_here();
