@@ -53,14 +53,16 @@ done
 # --- build ------------------------------------------------------------------
 echo "== build (Release) in $build"
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRENDLUM_BENCHMARKS=ON -DBRENDLUM_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target brendlum brendlum-check crc_bench make_ogg_pages >/dev/null
+cmake --build "$build" -j2 --target brendlum brendlum-check brendlum-repair crc_bench make_ogg_pages >/dev/null
 brendlum=$build/app/brendlum
 checker=$build/app/brendlum-check
+repairer=$build/app/brendlum-repair
 make_pages=$build/bench/make_ogg_pages
 crc_bench=$build/bench/crc_bench
 # The same two, quoted for the command lines hyperfine hands to the shell.
 brendlum_q=$(printf %q "$brendlum")
 checker_q=$(printf %q "$checker")
+repairer_q=$(printf %q "$repairer")
 make_pages_q=$(printf %q "$make_pages")
 
 # --- data -------------------------------------------------------------------
@@ -148,6 +150,10 @@ compare right -n cat "cat pages.ogg" -n cksum "cksum pages.ogg" -n brendlum "$br
   -n brendlum-check "$checker_q pages.ogg"
 # brendlum-check writes nothing, so pages-wrong.ogg stays as it is; it ends
 # with status 1 (a page is wrong), which hyperfine is told to take.
+# brendlum-repair on the right file beside brendlum-check: it looks, and
+# finding nothing, writes nothing.
+compare repair_right -n cksum "cksum pages.ogg" -n brendlum-check "$checker_q pages.ogg" \
+  -n brendlum-repair "$repairer_q pages.ogg"
 compare look -i -n cat "cat pages-wrong.ogg" -n cksum "cksum pages-wrong.ogg" -n brendlum "$brendlum_q pages.ogg" \
   -n brendlum-check "$checker_q pages-wrong.ogg"
 compare look_renumbered -i -n cksum "cksum pages-renumbered.ogg" -n brendlum "$checker_q pages-renumbered.ogg"
@@ -173,6 +179,12 @@ fi
 restore="$make_pages_q --spoil pages-wrong.ogg >/dev/null && sync pages-wrong.ogg"
 compare wrong --prepare "$restore" -i -n cat "cat pages-wrong.ogg" -n cksum "cksum pages-wrong.ogg" \
   -n brendlum "$brendlum_q pages-wrong.ogg" -n brendlum-check "$checker_q pages-wrong.ogg"
+# brendlum-repair on the same file beside brendlum: it stamps every page, its
+# journal in a state folder of the run's own, emptied before each run.
+state=$results/state
+state_q=$(printf %q "$state")
+compare repair_wrong --prepare "$restore && rm -rf $state_q" -n cksum "cksum pages-wrong.ogg" \
+  -n brendlum "$brendlum_q pages-wrong.ogg" -n brendlum-repair "XDG_STATE_HOME=$state_q $repairer_q pages-wrong.ogg"
 # The same while another program holds the file open, as a player would: no
 # lease, so every correction goes through a mapping.
 (exec 9<pages-wrong.ogg && exec sleep 100000) &
@@ -285,6 +297,16 @@ echo "brendlum-check / cksum on $big_size whose checksums are all stale:"
 ratio_row look_renumbered "every page renumbered" "≤ 1.2×"
 ratio_row look_damaged "every page's body changed" "≤ 2×"
 ((cold == 0)) || ratio_row folder_cold "the same, cache cold" "≤ 1.0×"
+echo
+pair_row() {  # name, label, slower, faster, target
+  awk -F, -v label="$2" -v a="$3" -v b="$4" -v target="$5" '
+    { m[$1] = $2; n[$1] = $7; u[$1] = $5 + $6 }
+    END { printf "%-40s %6.2f× %6.2f× %6.2f×   %s\n", label, m[a] / m[b], n[a] / n[b], u[a] / u[b], target }
+  ' "$results/$1.csv"
+}
+echo "brendlum-repair beside the program it is measured against, in one run (mean, best, CPU):"
+pair_row repair_right "$big_size right: repair / check" brendlum-repair brendlum-check "≤ 1.05×"
+pair_row repair_wrong "$big_size all stale: repair / brendlum" brendlum-repair brendlum "≤ 1.1×"
 echo
 echo "brendlum-check on $big_size, every checksum wrong, in one run with cksum on the same file and"
 echo "brendlum on the file whose checksums are right: ratios of the mean, best and CPU times."
