@@ -211,7 +211,7 @@ TEST_F(repair, a_signal_at_any_moment_leaves_a_journal_the_files_agree_with) {
       SCOPED_TRACE(std::to_string(signal) + " after " + std::to_string(ms) + " ms");
       fs::remove_all(dir + "/state");
       write_both();
-      running child = start(brendlum_repair({"-q", "a.ogg", "b.ogg"}, dir));
+      running child = start(brendlum_repair({"a.ogg", "b.ogg"}, dir));
       std::this_thread::sleep_for(std::chrono::milliseconds(ms));
       kill(child.pid, signal);
       const finished end = finish(child);
@@ -228,6 +228,15 @@ TEST_F(repair, a_signal_at_any_moment_leaves_a_journal_the_files_agree_with) {
       if (end.status == 128 + signal) ++stopped_midway;
       std::string now_a = read_file(dir + "/a.ogg");
       std::string now_b = read_file(dir + "/b.ogg");
+      // The report has a line for each checksum written, and no more.
+      std::size_t stamped = 0;
+      for (std::size_t at = 22; at < now_a.size(); at += 200) stamped += now_a.compare(at, 4, a, at, 4) != 0 ? 1 : 0;
+      for (std::size_t at = 22; at < now_b.size(); at += 200) stamped += now_b.compare(at, 4, b, at, 4) != 0 ? 1 : 0;
+      std::size_t lines = 0;
+      for (std::size_t at = end.out.find(" geschrieben\n"); at != std::string::npos;
+           at = end.out.find(" geschrieben\n", at + 1))
+        ++lines;
+      EXPECT_EQ(lines, stamped) << "the report and the files disagree";
       // The journal's changes, taken back by hand, give the files as they were.
       for (const journal_write& w : records_of(journals[0])) {
         std::string& now = w.name.ends_with("/a.ogg") ? now_a : now_b;
