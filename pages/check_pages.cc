@@ -81,6 +81,7 @@ constexpr std::size_t longest_repair_line() {
   for (const repair_lines& lines : {restamp_lines, set_back_lines, text_kept_lines})
     most = std::max({most, longest(lines.done), longest(lines.dry_run)});
   for (const texts& line : left_lines) most = std::max(most, longest(line));
+  most = std::max({most, longest(repair_json_done), longest(repair_json_text_kept), longest(repair_json_left)});
   return most;
 }
 // A repair's lines of a page go in after the look's, once the writes are
@@ -607,7 +608,9 @@ void plan_page(walk& w, const unsigned char* bytes, const checked_page& page, co
                std::uint64_t page_offset) {
   const page_verdict verdict{why.cause, page.size, !page.cut, disproved_in(w.repair->looked, why.cause), false};
   walk_buffers::page_repair& repair = buffers.repairs[w.repairs++];
-  repair = {static_cast<std::size_t>(w.line - buffers.text),
+  // In JSON, the repair's members go into the page's object, before its
+  // closing brace.
+  repair = {static_cast<std::size_t>(w.line - buffers.text) - (w.words.json ? 1 : 0),
             w.page_number,
             plan_repair(verdict),
             why.cause,
@@ -731,7 +734,23 @@ void report_mended(walk& w, const mended& done) {
 }
 
 // A repair's line of what became of a wrong page, at `at`.
-char* put_repair_line(char* at, const walk_buffers::page_repair& repair, bool dry_run, language lang) {
+// The same as members of the page's JSON object.
+char* put_repair_json(char* at, const walk_buffers::page_repair& repair, bool dry_run) {
+  if (repair.step.action == repair_action::leave)
+    return put_message(at, repair_json_left, {left_because_names[static_cast<std::size_t>(repair.step.why) - 1]});
+  if (!dry_run && buffers.writes[repair.write].outcome != file_outcome::done)
+    return put_message(at, repair_json_left, {not_written_name});
+  const char* const done = repair.step.action == repair_action::set_bit_back
+                               ? (dry_run ? "would_set_bit_back" : "bit_set_back")
+                           : dry_run ? "would_restamp"
+                                     : "restamped";
+  if (repair.cause == finding::header_text_bit) return put_message(at, repair_json_text_kept, {done, repair.before});
+  return put_message(at, repair_json_done, {done});
+}
+
+char* put_repair_line(char* at, const walk_buffers::page_repair& repair, bool dry_run, walk_words words) {
+  if (words.json) return put_repair_json(at, repair, dry_run);
+  const language lang = words.lang;
   if (repair.step.action == repair_action::leave)
     return put_message(at, left_lines[static_cast<std::size_t>(repair.step.why) - 1][lang], {repair.page_number});
   if (!dry_run && buffers.writes[repair.write].outcome != file_outcome::done)
@@ -755,8 +774,8 @@ void tell_repairs(walk& w, bool warn) {
   std::size_t ends[most_repairs] = {};  // of each one's line in repair_text
   for (std::size_t k = 0; k < w.repairs; ++k) {
     const walk_buffers::page_repair& repair = buffers.repairs[k];
-    if (k == 0 && warn) at = put_message(at, remote_text[w.words.lang], {});
-    at = put_repair_line(at, repair, dry_run, w.words.lang);
+    if (k == 0 && warn && !w.words.json) at = put_message(at, remote_text[w.words.lang], {});
+    at = put_repair_line(at, repair, dry_run, w.words);
     ends[k] = static_cast<std::size_t>(at - buffers.repair_text);
     const bool done = repair.step.action != repair_action::leave &&
                       (dry_run || buffers.writes[repair.write].outcome == file_outcome::done);

@@ -46,3 +46,20 @@ inline constexpr std::size_t most_finding_json =
     std::max(longest(finding_json_detail::head),
              longest(finding_json_detail::wrong_page_head) + longest(finding_json_detail::reason_head) + 2) +
     finding_json_detail::longest_members() + 2;
+
+// A repair's members of a wrong page's object, after its reason: what was
+// done to the page, or with --dry-run what would be, or that it was left
+// and why:
+//   ..."reason":{...},"repair":"restamped"}
+//   ..."repair":"restamped","text_kept":true,"byte_before":"XX"} (a tag's
+//   text kept: the byte before its bit changed)
+//   ..."repair":"left","left_because":"not_proved"}
+// The names: restamped, bit_set_back, would_restamp, would_set_bit_back,
+// left; why left: not_proved, too_large, disproved, not_whole, not_written.
+// A message holds no braces: these go in before the object's closing one.
+inline constexpr message repair_json_done{",\"repair\":\"{1}\"", "t"};
+inline constexpr message repair_json_text_kept{",\"repair\":\"{1}\",\"text_kept\":true,\"byte_before\":\"{2}\"", "th"};
+inline constexpr message repair_json_left{",\"repair\":\"left\",\"left_because\":\"{1}\"", "t"};
+// left_because's names, from not_proved on.
+inline constexpr const char* left_because_names[] = {"not_proved", "too_large", "disproved", "not_whole"};
+inline constexpr char not_written_name[] = "not_written";

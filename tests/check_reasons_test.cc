@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -887,6 +888,33 @@ std::string repaired_of(const damaged_file& d, std::size_t* left) {
   return a.file.substr(0, a.file.size() - a.walked.size()) + walked;
 }
 
+// What brendlum-repair's JSON says was done to each wrong page, as "PAGE
+// WHAT" (a page left without why), in the order of the pages.
+std::vector<std::string> repairs_in_json(const std::vector<std::string>& facts) {
+  std::vector<std::string> done;
+  for (const std::string& fact : facts) {
+    std::istringstream words(fact);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (w.size() == 6 && w[0] == "finding") done.push_back(w[2] + " " + w[5].substr(0, w[5].find('/')));
+  }
+  return done;
+}
+// The same as the fates of the file's wrong pages say it.
+std::vector<std::string> repairs_expected(const damaged_file& d, bool dry_run) {
+  const said_list said = said_of(d);
+  std::vector<std::string> done;
+  for (const said_of_page& s : said) {
+    if (s.before) continue;
+    const page_fate fate = takes_back(said) ? page_fate::left : fate_of(s);
+    const char* const what = fate == page_fate::left       ? "left"
+                             : fate == page_fate::set_back ? (dry_run ? "would_set_bit_back" : "bit_set_back")
+                                                           : (dry_run ? "would_restamp" : "restamped");
+    done.push_back(std::to_string(s.page) + " " + what);
+  }
+  return done;
+}
+
 // Whether the look finds more in the file than its wrong pages (status 1).
 bool other_than_pages(const damaged_file& d) {
   const other_findings& o = d.other;
@@ -906,6 +934,8 @@ TEST(check_reasons, the_library_is_repaired_as_the_look_proves_and_undone) {
     std::size_t left = 0;
     const std::string expected = repaired_of(d, &left);
     const finished dry = run(brendlum_repair({"--dry-run", d.name}, dir));
+    const finished dry_json = run(brendlum_repair({"--dry-run", "--json", d.name}, dir));
+    const finished dry_english = run(in_english(brendlum_repair({"--dry-run", d.name}, dir)));
     EXPECT_EQ(read_file(dir + "/" + d.name), damaged(d).file) << "a dry run wrote";
     if (&d == &all.front()) {
       EXPECT_FALSE(std::filesystem::exists(dir + "/state")) << "a dry run made the state folder";
@@ -915,6 +945,14 @@ TEST(check_reasons, the_library_is_repaired_as_the_look_proves_and_undone) {
     EXPECT_TRUE(read_file(dir + "/" + d.name) == expected);
     EXPECT_EQ(done.status, left > 0 || other_than_pages(d) ? 1 : 0) << done.out;
     EXPECT_EQ(dry.status, done.status);
+    EXPECT_EQ(repairs_in_json(facts_of_json(dry_json.out)), repairs_expected(d, true)) << dry_json.out;
+    EXPECT_EQ(dry_json.status, done.status);
+    // In English, the same lines, none of them German.
+    EXPECT_EQ(dry_english.status, done.status);
+    EXPECT_EQ(std::count(dry_english.out.begin(), dry_english.out.end(), '\n'),
+              std::count(dry.out.begin(), dry.out.end(), '\n'));
+    for (const char* german : {"wuerde", "gelassen", "geprueft", "falsch"})
+      EXPECT_EQ(dry_english.out.find(german), std::string::npos) << dry_english.out;
     // A page line of the look's for each wrong page, and one of the repair.
     EXPECT_EQ(
         std::count(done.out.begin(), done.out.end(), '\n'),
@@ -926,6 +964,38 @@ TEST(check_reasons, the_library_is_repaired_as_the_look_proves_and_undone) {
     const finished undone = run(brendlum_repair({"--undo", journal}, dir));
     EXPECT_EQ(undone.status, 0) << undone.out;
   }
+  for (const damaged_file& d : all) EXPECT_TRUE(read_file(dir + "/" + d.name) == damaged(d).file) << d.name;
+  // The whole library in one run, in JSON: what was done to each page, and
+  // the summary's counts of it and its journal.
+  const finished json = run(brendlum_repair({"--json", "--journal=all", "Music"}, top));
+  const std::vector<std::string> facts = facts_of_json(json.out);
+  std::vector<std::string> expected;
+  std::size_t whole = 0;
+  std::size_t in_part = 0;
+  std::size_t left_files = 0;
+  std::size_t fates[3] = {};  // the pages re-stamped, set back, left
+  for (const damaged_file& d : all) {
+    std::size_t left = 0;
+    EXPECT_TRUE(read_file(dir + "/" + d.name) == repaired_of(d, &left)) << d.name;
+    for (const std::string& r : repairs_expected(d, false)) {
+      expected.push_back(r);
+      ++fates[r.ends_with("restamped") ? 0 : r.ends_with("bit_set_back") ? 1 : 2];
+    }
+    const std::size_t wrong = repairs_expected(d, false).size();
+    whole += wrong > 0 && left == 0 ? 1 : 0;
+    in_part += left > 0 && left < wrong ? 1 : 0;
+    left_files += wrong > 0 && left == wrong ? 1 : 0;
+  }
+  // The files in the folder's order, the pages of each in theirs.
+  std::vector<std::string> got = repairs_in_json(facts);
+  std::sort(got.begin(), got.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(got, expected);
+  ASSERT_FALSE(facts.empty());
+  EXPECT_EQ(facts.back(), "repair_summary " + std::to_string(whole) + " " + std::to_string(in_part) + " " +
+                              std::to_string(left_files) + " " + std::to_string(fates[0]) + " " +
+                              std::to_string(fates[1]) + " " + std::to_string(fates[2]) + " 616c6c");
+  EXPECT_EQ(run(brendlum_repair({"--undo", "all"}, top)).status, 0);
   for (const damaged_file& d : all) EXPECT_TRUE(read_file(dir + "/" + d.name) == damaged(d).file) << d.name;
 }
 

@@ -96,17 +96,38 @@ inline constexpr message summary_head{
     "\"pages_safe\":{5}",
     "uuuuu"};
 inline constexpr message count_member{",\"{1}\":{2}", "tu"};
+inline constexpr message repair_file_end{
+    "],\"pages_checked\":{1},\"pages_wrong\":{2},\"pages_safe\":{3},\"pages_restamped\":{4},"
+    "\"pages_set_back\":{5},\"pages_left\":{6},\"dry_run\":{7|true|false},\"status\":{8}",
+    "uuuuuuuu"};
+inline constexpr message repair_summary_members{
+    ",\"files_repaired_whole\":{1},\"files_repaired_in_part\":{2},\"files_left\":{3},\"pages_restamped\":{4},"
+    "\"pages_set_back\":{5},\"pages_left\":{6}",
+    "uuuuuu"};
+
+// `,"errno":"...","error":"..."` for the system's reason `error`.
+std::string error_members(int error) {
+  char spare[16];
+  std::string out = ",\"errno\":";
+  put_string(&out, errno_name(error, spare));
+  out += ",\"error\":";
+  put_string(&out, std::strerror(error));
+  return out;
+}
 
 }  // namespace
 
-std::string json_name(const char* name) {
-  std::string out;
+std::string json_name(const char* name) { return json_name_member("name", name); }
+
+std::string json_name_member(const char* key, const char* name) {
+  std::string out = "\"";
+  out += key;
   if (valid_utf8(name)) {
-    out = "\"name\":";
+    out += "\":";
     put_string(&out, name);
     return out;
   }
-  out = "\"name_bytes\":\"";
+  out += "_bytes\":\"";
   for (const char* c = name; *c != '\0'; ++c) {
     const auto byte = static_cast<unsigned char>(*c);
     out += hex_digits[byte >> 4];
@@ -133,21 +154,31 @@ void print_json_file_end(const walk_result& walk, const char* not_listed) {
 }
 
 void print_json_unreadable(const char* name, bool folder, int error) {
-  char spare[16];
   std::string line = folder ? "{\"kind\":\"unreadable_folder\"," : "{\"kind\":\"unreadable_file\",";
-  line += json_name(name) + ",\"errno\":";
-  put_string(&line, errno_name(error, spare));
-  line += ",\"error\":";
-  put_string(&line, std::strerror(error));
+  line += json_name(name) + error_members(error);
   print_json(line + ",\"status\":2}\n");
 }
 
-void print_json_summary(const run_counts& counts) {
+void print_json_repair_end(const walk_result& walk, bool dry_run, int status, int write_error) {
+  print_message(stdout, repair_file_end,
+                {walk.pages_checked, walk.pages_wrong, pages_safe(walk.found), walk.pages_restamped,
+                 walk.pages_set_back, walk.pages_left, dry_run ? 1U : 0U, static_cast<std::uint64_t>(status)});
+  print_json((write_error != 0 ? error_members(write_error) : std::string()) + "}\n");
+}
+
+void print_json_summary(const run_counts& counts, const repair_counts* repaired, const char* journal) {
   print_json("{");
   print_message(stdout, summary_head,
                 {counts.files, counts.files_wrong, counts.with_finding, counts.pages_wrong, counts.pages_safe});
   for (std::size_t part = 0; part < summary_parts; ++part)
     if (summary_words[part].name != nullptr)
       print_message(stdout, count_member, {summary_words[part].name, counts.files_in[part]});
+  if (repaired != nullptr) {
+    const repair_counts& r = *repaired;
+    print_message(stdout, repair_summary_members,
+                  {r.files_whole, r.files_in_part, r.files_left, r.restamped, r.set_back, r.left});
+    print_json(",");
+    print_json(journal != nullptr ? json_name_member("journal", journal) : std::string("\"journal\":null"));
+  }
   print_json("}\n");
 }

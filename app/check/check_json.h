@@ -6,6 +6,7 @@
 
 #include "check_pages.h"
 #include "check_report.h"
+#include "repair_file.h"
 
 // The JSON report (--json), JSON Lines: an object on a line of its own for
 // each file as it is done, and one for the summary at the end. Every object
@@ -19,6 +20,9 @@
 
 // `"name":"..."` or `"name_bytes":"..."` for `name`.
 std::string json_name(const char* name);
+// The same for another member than "name": `"KEY":"..."` or
+// `"KEY_bytes":"..."`.
+std::string json_name_member(const char* key, const char* name);
 
 // The start of a file's object, up to its findings, which the walk puts
 // (walk_words::json): {"kind":"file","name":...,"findings":[
@@ -37,5 +41,15 @@ void print_json_file_end(const walk_result& walk, const char* not_listed);
 // errno's name and text: {"kind":"unreadable_file",...}.
 void print_json_unreadable(const char* name, bool folder, int error);
 
-// {"kind":"summary",...}: every count, also those that are 0.
-void print_json_summary(const run_counts& counts);
+// brendlum-repair's end of a file's object after its findings: the pages,
+// what became of the wrong ones (each page's object says what was done to
+// it), whether it was a dry run, and the status; `write_error` the
+// system's reason when the file had something to change and could not be
+// opened to write it, 0 else.
+void print_json_repair_end(const walk_result& walk, bool dry_run, int status, int write_error);
+
+// {"kind":"summary",...}: every count, also those that are 0; for
+// brendlum-repair (`repaired` not null) its counts too, and the journal it
+// wrote, or null.
+void print_json_summary(const run_counts& counts, const repair_counts* repaired = nullptr,
+                        const char* journal = nullptr);

@@ -105,10 +105,10 @@ bool read_long_option(check_options* options, int argc, char* const argv[], int*
     options->action = check_action::version;
   } else if (std::strcmp(argument, "--quiet") == 0) {
     options->quiet = true;
-  } else if (program == program_kind::repair) {
-    return read_repair_option(options, argc, argv, i);
   } else if (std::strcmp(argument, "--json") == 0) {
     options->json = true;
+  } else if (program == program_kind::repair) {
+    return read_repair_option(options, argc, argv, i);
   } else if (std::strcmp(argument, only_stale) == 0) {
     options->only_stale = true;
   } else if (std::strncmp(argument, list_long_with_value, list_long_size) == 0) {

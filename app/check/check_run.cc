@@ -54,16 +54,6 @@ constexpr program_texts check_words{&check_usage_text, check_version_format, &sh
 constexpr program_texts repair_words{&repair_usage_text, repair_version_format, &repair_short_usage_text,
                                      &repair_unknown_option_format, &repair_option_without_file_format};
 
-// What brendlum-repair counts beside the look's counts.
-struct repair_counts {
-  std::uint64_t files_whole = 0;    // repaired whole: something changed, no wrong page left
-  std::uint64_t files_in_part = 0;  // something changed, a wrong page left
-  std::uint64_t files_left = 0;     // nothing changed, a wrong page left
-  std::uint64_t restamped = 0;
-  std::uint64_t set_back = 0;
-  std::uint64_t left = 0;
-};
-
 // What one run holds from file to file.
 struct check_state {
   run_state run;
@@ -256,22 +246,31 @@ void tell_repaired(const check_state& state, const char* name, const walk_result
 
 // brendlum-repair: one open file, looked at and repaired.
 void repair_one(check_state* state, file_ptr* file, const char* name) {
-  if (!state->quiet) {
+  if (state->json) {
+    print_json_file_start(name);
+  } else if (!state->quiet) {
     before_report(state);
     print_message(stdout, examining, {name});
   }
-  const repaired_file done =
-      repair_file(&state->repair, file, name, state->quiet ? nullptr : stdout, {report_language(), false});
+  const repaired_file done = repair_file(&state->repair, file, name, state->quiet && !state->json ? nullptr : stdout,
+                                         {report_language(), state->json});
   const walk_result& walk = done.walk;
+  const int status = state->repair.journal.failed ? cannot_read : repair_status_of(walk);
+  if (state->json) {
+    print_json_repair_end(walk, state->repair.dry_run, done.cannot_write ? cannot_read : status,
+                          done.cannot_write ? done.error : 0);
+  }
   before_report(state);
-  if (done.cannot_write) {
+  if (state->json) {
+    if (done.cannot_write) state->status = cannot_read;
+  } else if (done.cannot_write) {
     if (state->quiet) print_message(stdout, quiet_name, {name});
     print_message(stdout, cannot_open_to_write, {name, std::strerror(done.error)});
     state->status = cannot_read;
   }
-  tell_repaired(*state, name, walk);
+  if (!state->json) tell_repaired(*state, name, walk);
   tell_journal_failure(state);
-  state->status = std::max(state->status, state->repair.journal.failed ? cannot_read : repair_status_of(walk));
+  state->status = std::max(state->status, status);
   count_repair(&state->repaired, walk);
   count_done(state, walk);
 }
@@ -415,7 +414,7 @@ void end_repairs(check_state* state) {
   const bool written = journal.synced;
   close_journal(&journal);
   tell_journal_failure(state);
-  if (state->report_gone) return;
+  if (state->report_gone || state->json) return;
   before_report(state);
   const repair_counts& r = state->repaired;
   if (state->done.files > 1)
@@ -428,7 +427,12 @@ void end_repairs(check_state* state) {
 int end_checks(check_state* state) {
   notice_lost_report(state);
   if (!stopped(*state) && state->json) {
-    print_json_summary(state->counts);
+    const undo_journal& journal = state->repair.journal;
+    if (state->program == program_kind::repair) {
+      print_json_summary(state->counts, &state->repaired, journal.synced ? journal.name.c_str() : nullptr);
+    } else {
+      print_json_summary(state->counts);
+    }
   } else if (!stopped(*state) && state->done.files > 1) {
     before_report(state);
     print_summary(state->counts);

@@ -22,6 +22,16 @@ struct repair_setup {
   undo_journal journal;
 };
 
+// What brendlum-repair counts over a run, beside the look's counts.
+struct repair_counts {
+  std::uint64_t files_whole = 0;    // repaired whole: something changed, no wrong page left
+  std::uint64_t files_in_part = 0;  // something changed, a wrong page left
+  std::uint64_t files_left = 0;     // nothing changed, a wrong page left
+  std::uint64_t restamped = 0;
+  std::uint64_t set_back = 0;
+  std::uint64_t left = 0;
+};
+
 struct repaired_file {
   walk_result walk;
   bool cannot_write = false;  // it had something to change and could not be opened to write

@@ -15,13 +15,15 @@ inline constexpr plain_texts repair_usage_text{
     "setzt ein nachweislich gekipptes Bit zurueck und laesst jede andere falsche Seite, wie sie ist.\n"
     "Ein Ordner wird ganz repariert: jede Datei darin, deren Name auf .ogg .oga .ogv .ogx\n"
     ".opus oder .spx endet, auch in Unterordnern. Jede Aenderung steht vorher im Undo-Journal.\n"
-    "\n   BRENDLUM-REPAIR [-q] [--dry-run] [--journal=JOURNAL] [--] Datei-oder-Ordner1 [Datei-oder-Ordner2] ...\n"
+    "\n   BRENDLUM-REPAIR [-q] [--json] [--dry-run] [--journal=JOURNAL] [--] Datei-oder-Ordner1 [Datei-oder-Ordner2] "
+    "...\n"
     "   BRENDLUM-REPAIR --undo JOURNAL\n\n"
     "  -n, --dry-run           sagt, was getan wuerde, und schreibt nichts, auch kein Journal\n"
     "  --journal=JOURNAL       das Undo-Journal in JOURNAL statt im Zustandsordner\n"
     "                          ($XDG_STATE_HOME/brendlum, sonst ~/.local/state/brendlum)\n"
     "  --undo JOURNAL          schreibt die alten Bytes zurueck, wo die Datei noch die neuen hat\n"
     "  -q, --quiet             nur eine Zeile fuer jede Datei mit Aenderung oder falscher Seite\n"
+    "  --json                  JSON Lines: ein Objekt fuer jede Datei, dann eines fuer die Summe\n"
     "  -h, --help              zeigt diesen Text\n"
     "  --version               zeigt die Version\n"
     "  --                      beendet die Optionen: ein Name danach darf mit - beginnen\n"
@@ -33,13 +35,14 @@ inline constexpr plain_texts repair_usage_text{
     "sets back a bit proved flipped, and leaves every other wrong page as it is.\n"
     "A folder is repaired whole: every file in it whose name ends in .ogg .oga .ogv .ogx\n"
     ".opus or .spx, in its subfolders too. Every change is in the undo journal first.\n"
-    "\n   BRENDLUM-REPAIR [-q] [--dry-run] [--journal=JOURNAL] [--] file-or-folder1 [file-or-folder2] ...\n"
+    "\n   BRENDLUM-REPAIR [-q] [--json] [--dry-run] [--journal=JOURNAL] [--] file-or-folder1 [file-or-folder2] ...\n"
     "   BRENDLUM-REPAIR --undo JOURNAL\n\n"
     "  -n, --dry-run           says what would be done, and writes nothing, not even a journal\n"
     "  --journal=JOURNAL       the undo journal in JOURNAL in place of the state folder\n"
     "                          ($XDG_STATE_HOME/brendlum, else ~/.local/state/brendlum)\n"
     "  --undo JOURNAL          writes the old bytes back where the file still holds the new ones\n"
     "  -q, --quiet             a line only for each file with a change or a wrong page\n"
+    "  --json                  JSON Lines: an object for each file, then one for the summary\n"
     "  -h, --help              shows this text\n"
     "  --version               shows the version\n"
     "  --                      ends the options: a name after it may begin with -\n"
@@ -50,8 +53,10 @@ inline constexpr plain_texts repair_usage_text{
 
 inline constexpr char repair_version_format[] = "brendlum-repair %s\n";
 inline constexpr plain_texts repair_short_usage_text{
-    "Aufruf: brendlum-repair [-q] [--dry-run] [--journal=JOURNAL] [--] Datei-oder-Ordner ...  (mehr mit --help)\n",
-    "Usage: brendlum-repair [-q] [--dry-run] [--journal=JOURNAL] [--] file-or-folder ...  (more with --help)\n"};
+    "Aufruf: brendlum-repair [-q] [--json] [--dry-run] [--journal=JOURNAL] [--] Datei-oder-Ordner ...  (mehr mit "
+    "--help)\n",
+    "Usage: brendlum-repair [-q] [--json] [--dry-run] [--journal=JOURNAL] [--] file-or-folder ...  (more with "
+    "--help)\n"};
 
 // A file's closing line: its name, the pages checked, the wrong ones, and of
 // those the ones given their checksum, set back and left; with --dry-run

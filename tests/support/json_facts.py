@@ -1,14 +1,21 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-# Reads brendlum-check's JSON report (--json) from the file named, with
+# Reads brendlum-check's or brendlum-repair's JSON report (--json) from the
+# file named, with
 # Python's own JSON parser, strictly: UTF-8, one object a line, every line
 # ended, no key twice. Prints its facts one a line, for a test to set beside
 # those of the report's lines:
 #   file NAME_HEX PAGES_CHECKED PAGES_WRONG PAGES_SAFE STATUS LISTED NOT_LISTED
+#   repaired NAME_HEX PAGES_CHECKED PAGES_WRONG RESTAMPED SET_BACK LEFT DRY_RUN STATUS
+#                                         (brendlum-repair's file)
 #   finding REASON PAGE STORED RIGHT      (a wrong page, by its reason's kind)
+#   finding REASON PAGE STORED RIGHT REPAIR   (brendlum-repair's: what was done,
+#                                         "left/WHY" for a page left)
 #   finding KIND                          (any other finding)
 #   unreadable_file NAME_HEX ERRNO        (unreadable_folder the same)
 #   summary FILES FILES_WRONG PAGES_WRONG PAGES_SAFE
+#   repair_summary WHOLE IN_PART LEFT RESTAMPED SET_BACK PAGES_LEFT JOURNAL
+#                                         (JOURNAL its name in hex, or -)
 # and exits with 1, saying why, at anything else.
 import json
 import sys
@@ -48,11 +55,29 @@ def finding_facts(f):
         return "finding %s" % f["kind"]
     if f["safe"] not in (True, False):
         raise ValueError("safe: %r" % f)
-    return "finding %s %d %s %s" % (f["reason"]["kind"], f["page"], f["stored"], f["right"])
+    line = "finding %s %d %s %s" % (f["reason"]["kind"], f["page"], f["stored"], f["right"])
+    if "repair" not in f:
+        return line
+    done = f["repair"]
+    if done not in ("restamped", "bit_set_back", "would_restamp", "would_set_bit_back", "left"):
+        raise ValueError("repair: %r" % f)
+    if (done == "left") != ("left_because" in f):
+        raise ValueError("left and left_because: %r" % f)
+    if f.get("text_kept") is True and f["reason"]["kind"] != "header_text_bit":
+        raise ValueError("text_kept: %r" % f)
+    return "%s %s%s" % (line, done, "/" + f["left_because"] if done == "left" else "")
 
 
 def facts(o):
     kind = o["kind"]
+    if kind == "file" and "pages_restamped" in o:
+        if o["dry_run"] not in (True, False):
+            raise ValueError("dry_run: %r" % o)
+        lines = ["repaired %s %d %d %d %d %d %s %d" % (
+            name_hex(o), integer(o, "pages_checked"), integer(o, "pages_wrong"), integer(o, "pages_restamped"),
+            integer(o, "pages_set_back"), integer(o, "pages_left"), "true" if o["dry_run"] else "false",
+            integer(o, "status"))]
+        return lines + [finding_facts(f) for f in o["findings"]]
     if kind == "file":
         lines = ["file %s %d %d %d %d %s %s" % (name_hex(o), integer(o, "pages_checked"), integer(o, "pages_wrong"),
                                                 integer(o, "pages_safe"), integer(o, "status"),
@@ -66,8 +91,16 @@ def facts(o):
             raise ValueError("errno: %r" % o)
         return ["%s %s %s" % (kind, name_hex(o), o["errno"])]
     if kind == "summary":
-        return ["summary %d %d %d %d" % (integer(o, "files"), integer(o, "files_wrong"), integer(o, "pages_wrong"),
-                                         integer(o, "pages_safe"))]
+        lines = ["summary %d %d %d %d" % (integer(o, "files"), integer(o, "files_wrong"), integer(o, "pages_wrong"),
+                                          integer(o, "pages_safe"))]
+        if "files_repaired_whole" in o:
+            journal = "-"
+            if o.get("journal", 0) is not None:
+                journal = name_hex({"name": o["journal"]} if "journal" in o else {"name_bytes": o["journal_bytes"]})
+            lines.append("repair_summary %d %d %d %d %d %d %s" % (
+                integer(o, "files_repaired_whole"), integer(o, "files_repaired_in_part"), integer(o, "files_left"),
+                integer(o, "pages_restamped"), integer(o, "pages_set_back"), integer(o, "pages_left"), journal))
+        return lines
     raise ValueError("unknown kind: %r" % o)
 
 
