@@ -286,6 +286,10 @@ extern "C" ssize_t pwrite64(int fd, const void* bytes, std::size_t size, off64_t
   if (colon != nullptr && names(target, colon + 1) && ++writes == number_at(setting)) {
     const bool leased = fcntl(fd, F_GETLEASE) == F_WRLCK;
     truncator = fork();
+    // The other process is another program: it holds none of this one's
+    // descriptors of the file (the walk asks the kernel whether any other is
+    // open for writing).
+    if (truncator == 0) close(fd);
     if (truncator == 0 && truncating != nullptr) _exit(truncate(target.c_str(), 0) == 0 ? 0 : 1);
     if (truncator == 0) {
       const int reader = open(target.c_str(), O_RDONLY);
