@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "bit_confirm.h"
 #include "block_reader.h"
 #include "end_request.h"
 #include "file_guard.h"
@@ -515,7 +516,7 @@ void follow_variant(walk& w, bool wrong, finding cause, const finding_place& pla
 // What a stream's first page tells of it: whether its codec is known, and
 // FLAC's total samples.
 struct stream_begun {
-  bool codec_known;
+  codec what;
   std::uint64_t total_samples;
 };
 
@@ -529,8 +530,8 @@ void tell_missing_pages(walk& w, const unsigned char* bytes, const wrong_page& w
   const bool packet_open = cut || (segments > 0 && bytes[page_fixed_header_size + segments - 1] == 255);
   std::uint64_t granule = 0;
   for (int i = 7; i >= 0; --i) granule = granule << 8 | bytes[page_granule_offset + i];
-  const missing_pages missing = note_stream_page(&w.streams, {serial, sequence, bytes[page_flags_offset], packet_open,
-                                                              begun.codec_known, granule, begun.total_samples});
+  const missing_pages missing = note_stream_page(
+      &w.streams, {serial, sequence, bytes[page_flags_offset], packet_open, begun.what, granule, begun.total_samples});
   if (missing.count == 0) return;
   place.value = serial;
   tell(w, finding::pages_lost, place, {serial, missing.count, missing.first, missing.first + missing.count - 1});
@@ -558,7 +559,8 @@ page_headers follow_page_headers(const walk& w, const unsigned char* bytes, cons
   h.stream =
       first ? begin_stream(&buffers.headers, h.serial, bytes, page.size) : headers_of(&buffers.headers, h.serial);
   if (h.stream == nullptr) {
-    h.content = is_wrong(page) && !first && codec_known(w.streams, h.serial) ? holds::no_headers : holds::by_granule;
+    h.content = is_wrong(page) && !first && codec_of(w.streams, h.serial) != codec::unknown ? holds::no_headers
+                                                                                            : holds::by_granule;
     return h;
   }
   if (is_wrong(page)) {
@@ -600,13 +602,26 @@ void after_page_headers(walk& w, const page_headers& h, const wrong_page& why, c
   if (!h.stream->following || last_of_stream) end_stream(&buffers.headers, h.serial);
 }
 
+// A repair: whether the codec confirms the flipped bit of a wrong page
+// larger than its checksum vouches for alone: a FLAC stream's frames, or
+// the header the bit lies in.
+bool codec_confirms(const walk& w, const unsigned char* bytes, const checked_page& page, const wrong_page& why,
+                    const page_headers& h) {
+  if (page.size <= most_set_back_size) return false;
+  if (why.cause == finding::header_bit)
+    return h.before != nullptr && header_confirms_bit(*h.before, bytes, page.size, why.byte, why.bit);
+  return why.cause == finding::bit_flipped && h.content != page_context::holds::headers &&
+         codec_of(w.streams, h.serial) == codec::flac && flac_frames_confirm(bytes, page.size, why.byte, why.bit);
+}
+
 // A repair: what is done to the wrong page at `bytes`, `why` so, and the
 // write that takes; its lines go in after the look's once the writes are
 // made. A bit is set back only where the page then carries its checksum
 // right, as the proof says it will.
 void plan_page(walk& w, const unsigned char* bytes, const checked_page& page, const wrong_page& why,
-               std::uint64_t page_offset) {
-  const page_verdict verdict{why.cause, page.size, !page.cut, disproved_in(w.repair->looked, why.cause), false};
+               std::uint64_t page_offset, const page_headers& h) {
+  const page_verdict verdict{why.cause, page.size, !page.cut, disproved_in(w.repair->looked, why.cause),
+                             codec_confirms(w, bytes, page, why, h)};
   walk_buffers::page_repair& repair = buffers.repairs[w.repairs++];
   // In JSON, the repair's members go into the page's object, before its
   // closing brace.
@@ -646,7 +661,7 @@ void plan_page(walk& w, const unsigned char* bytes, const checked_page& page, co
 // A look: the wrong page at `bytes`, `page_offset` in the file, counted and
 // told with why it is wrong; a repair plans what it does to it.
 void tell_wrong_page(walk& w, const unsigned char* bytes, const checked_page& page, const wrong_page& why,
-                     std::uint64_t page_offset) {
+                     std::uint64_t page_offset, const page_headers& h) {
   ++w.result.pages_wrong;
   const finding_place place{w.page_number, page_offset, page.stored};
   note_finding(&w.result.found, finding::wrong_page, place);
@@ -668,7 +683,7 @@ void tell_wrong_page(walk& w, const unsigned char* bytes, const checked_page& pa
   } else {
     w.line = put_message(w.line, row_of(why.cause).report[w.words.lang], values);
   }
-  if (w.mode == walk_mode::repair) plan_page(w, bytes, page, why, page_offset);
+  if (w.mode == walk_mode::repair) plan_page(w, bytes, page, why, page_offset, h);
 }
 
 // A look: a line for each wrong page among the `count` checked, with why it
@@ -683,7 +698,7 @@ void report_looked(walk& w, std::size_t count) {
     ++w.result.pages_checked;
     const auto page_offset = static_cast<std::uint64_t>(current_offset(w.pages) + (bytes - current(w.pages)));
     const page_headers headers = follow_page_headers(w, bytes, page);
-    const stream_begun begun{headers.stream != nullptr,
+    const stream_begun begun{headers.stream != nullptr ? headers.stream->kind.what : codec::unknown,
                              headers.stream != nullptr ? flac_total_samples(*headers.stream, bytes, page.size) : 0};
     wrong_page why{};
     if (is_wrong(page)) {
@@ -704,7 +719,7 @@ void report_looked(walk& w, std::size_t count) {
       tell(w, finding::serial_disproved, {w.page_number, page_offset, serial}, {serial, w.page_number});
     }
     if (page.cut) tell(w, finding::page_cut, {w.page_number, page_offset, 0}, {w.page_number, page_offset + page.size});
-    if (is_wrong(page)) tell_wrong_page(w, bytes, page, why, page_offset);
+    if (is_wrong(page)) tell_wrong_page(w, bytes, page, why, page_offset, headers);
   }
 }
 
@@ -915,7 +930,7 @@ bool pass_over_cut_page(walk& w) {
   const auto at = static_cast<std::uint64_t>(current_offset(w.pages));
   const finding_place place{w.page_number, static_cast<std::uint64_t>(from), 0};
   tell(w, finding::page_cut, place, {w.page_number, at});
-  if (header_whole) tell_missing_pages(w, header, wrong_page{}, true, {false, 0}, place);
+  if (header_whole) tell_missing_pages(w, header, wrong_page{}, true, {codec::unknown, 0}, place);
   ++w.page_number;
   return true;
 }

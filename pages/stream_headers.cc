@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "page_packets.h"
+
 namespace {
 
 constexpr std::size_t fixed_header = 27;
@@ -31,30 +33,6 @@ int take_buffer() {
 void let_go(int* slot) {
   if (*slot >= 0) held_in_use[*slot] = false;
   *slot = -1;
-}
-
-// A packet, or a part of one, on a page: where it lies from the page's
-// start, its size, and whether the packet ends there.
-struct packet_part {
-  std::size_t offset;
-  std::size_t size;
-  bool ends;
-};
-
-// Calls `take` with each part of a packet on the page, in order; stops when
-// it returns false.
-template <class Take>
-void for_each_part(const unsigned char* page, Take take) {
-  const unsigned segments = page[26];
-  std::size_t at = fixed_header + segments;
-  std::size_t size = 0;
-  for (unsigned i = 0; i < segments; ++i) {
-    size += page[fixed_header + i];
-    if (page[fixed_header + i] == 255 && i + 1 < segments) continue;
-    if (!take(packet_part{at, size, page[fixed_header + i] < 255})) return;
-    at += size;
-    size = 0;
-  }
 }
 
 void start_packet(stream_headers* s) {
@@ -225,6 +203,35 @@ header_place place_of_bit(const stream_headers& before, const unsigned char* pag
     return false;
   });
   return place;
+}
+
+bool header_confirms_bit(const stream_headers& before, const unsigned char* page, std::size_t size, std::size_t byte,
+                         int bit) {
+  bool confirms = false;
+  std::uint32_t index = before.index;
+  std::uint64_t prefix = before.packet_bytes;  // of the packet the page goes on with
+  for_each_part(page, [&](const packet_part& part) {
+    if (byte >= part.offset + part.size) {
+      if (part.ends) {
+        ++index;
+        prefix = 0;
+      }
+      return true;
+    }
+    // Put back together from what the stream held of it and this page; a
+    // header that goes on past the page, or one not held, confirms nothing.
+    if (byte < part.offset || !part.ends || part.offset + part.size > size) return false;
+    const bool held_whole = prefix > 0 && !before.in_pieces && before.slot >= 0;
+    if ((prefix > 0 && !held_whole) || prefix + part.size > most_held_header) return false;
+    const auto length = static_cast<std::size_t>(prefix);
+    if (length > 0) std::memcpy(scratch, held[before.slot], length);
+    std::memcpy(scratch + length, page + part.offset, part.size);
+    const bool whole_before = check_header(before.kind, index, scratch, length + part.size).whole;
+    scratch[length + (byte - part.offset)] ^= static_cast<unsigned char>(1U << bit);
+    confirms = !whole_before && check_header(before.kind, index, scratch, length + part.size).whole;
+    return false;
+  });
+  return confirms;
 }
 
 void forget_headers(stream_headers* s) {

@@ -63,6 +63,14 @@ void called_whole(stream_headers* s);
 header_place place_of_bit(const stream_headers& before, const unsigned char* page, std::size_t size, std::size_t byte,
                           int bit);
 
+// Whether the header that bit `bit` of byte `byte` of a page of headers
+// lies in confirms that the bit flipped: the header ends on the page, is
+// held whole with what came of it before (`before`, as in place_of_bit),
+// and passes its check (check_header) with the bit set back and not as it
+// is.
+bool header_confirms_bit(const stream_headers& before, const unsigned char* page, std::size_t size, std::size_t byte,
+                         int bit);
+
 // The samples a FLAC stream's STREAMINFO gives in its first packet, on its
 // first page at `page` (0 where not known, or not FLAC).
 std::uint64_t flac_total_samples(const stream_headers& s, const unsigned char* page, std::size_t size);

@@ -35,8 +35,7 @@ missing_pages note_stream_page(open_streams* open, const stream_page& page) {
     return missing;
   }
   if (found == end && open->count < open_streams::most)
-    open->stream[open->count++] = {serial,           sequence + 1, page.packet_open,
-                                   page.codec_known, page.granule, page.total_samples};
+    open->stream[open->count++] = {serial, sequence + 1, page.packet_open, page.what, page.granule, page.total_samples};
   return missing;
 }
 
@@ -48,11 +47,11 @@ std::optional<std::uint32_t> next_sequence(const open_streams& open, std::uint32
   return found->next_sequence;
 }
 
-bool codec_known(const open_streams& open, std::uint32_t serial) {
+codec codec_of(const open_streams& open, std::uint32_t serial) {
   const open_stream* const end = open.stream.data() + open.count;
   const open_stream* const found =
       std::find_if(open.stream.data(), end, [serial](const open_stream& s) { return s.serial == serial; });
-  return found != end && found->codec_known;
+  return found != end ? found->what : codec::unknown;
 }
 
 serial_match match_serial_guess(serial_guesses* guesses, std::uint32_t serial, bool first_of_stream, bool wrong,

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "stream_codec.h"
+
 // What a look keeps of the logical streams of a file, by serial number, in
 // room of its own: a file of many streams (a long chain) only loses track of
 // some of them, never the walk.
@@ -18,7 +20,7 @@ struct open_stream {
   std::uint32_t serial;
   std::uint32_t next_sequence;
   bool packet_open;             // its latest page's last packet goes on in a page to come
-  bool codec_known;             // its first packet named a codec the look knows (stream_headers.h)
+  codec what;                   // the codec its first packet named, where the look knows it (stream_headers.h)
   std::uint64_t granule;        // its latest page's granule position (all ones: none)
   std::uint64_t total_samples;  // FLAC: the samples its STREAMINFO gives, 0 where not known
 };
@@ -41,7 +43,7 @@ struct stream_page {
   std::uint32_t sequence;       // its page sequence number
   unsigned char flags;          // its header-type flags
   bool packet_open;             // its last lacing value is 255: its last packet goes on
-  bool codec_known;             // on a stream's first page: its codec is known
+  codec what;                   // on a stream's first page: its codec, where known
   std::uint64_t granule;        // its granule position
   std::uint64_t total_samples;  // on a stream's first page: FLAC's total samples, or 0
 };
@@ -55,8 +57,9 @@ missing_pages note_stream_page(open_streams* open, const stream_page& page);
 // the stream is open.
 std::optional<std::uint32_t> next_sequence(const open_streams& open, std::uint32_t serial);
 
-// Whether stream `serial`, open, carries a codec the look knows.
-bool codec_known(const open_streams& open, std::uint32_t serial);
+// The codec stream `serial`, open, carries: unknown where the look does
+// not know it, or the stream is not open.
+codec codec_of(const open_streams& open, std::uint32_t serial);
 
 // A serial number changed for a whole stream leaves every page of it wrong,
 // from its first, each with the same serial number before (serial_before).

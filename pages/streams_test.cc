@@ -38,7 +38,8 @@ TEST(streams, pages_missing_are_those_a_sequence_number_jumps_over) {
     open_streams open;
     for (std::size_t i = 0; i < seen.size(); ++i) {
       const page_seen& p = seen[i];
-      const missing_pages missing = note_stream_page(&open, {p.serial, p.sequence, p.flags, false, false, 0, 0});
+      const missing_pages missing =
+          note_stream_page(&open, {p.serial, p.sequence, p.flags, false, codec::unknown, 0, 0});
       EXPECT_EQ(missing.count, p.missing_count) << name << ", page " << i + 1;
       if (p.missing_count > 0) {
         EXPECT_EQ(missing.first, p.missing_first) << name << ", page " << i + 1;

@@ -77,6 +77,9 @@ struct damaged_file {
   // The pages the look checks, where they are not those whole_pages finds
   // one after another from the first: past a hole.
   std::size_t checked = 0;
+  // A bit flipped on a page larger than 11,450 bytes, which brendlum-repair
+  // sets back only where the codec confirms it (FLAC's frame CRCs).
+  bool codec_confirms = false;
 };
 
 std::string bit_reason(std::size_t byte, int bit) {
@@ -177,6 +180,53 @@ std::vector<damaged_file> library() {
        [](std::string& f, const pages& p) { f[body_byte(f, p[9], 100)] ^= 0x08; },
        [](const std::string& s, const pages& p) {
          return said_list{{10, bit_reason(body_byte(s, p[9], 100), 3), false}};
+       },
+       "",
+       "",
+       "",
+       {},
+       false,
+       true},
+      // Pages of 25 to 45 KB: the look proves the bit all the same.
+      {"bit rot in a large frame.oga",
+       "flac_large.oga",
+       [](std::string& f, const pages& p) { f[body_byte(f, p[3], 20000)] ^= 0x20; },
+       [](const std::string& s, const pages& p) {
+         return said_list{{4, bit_reason(body_byte(s, p[3], 20000), 5), false}};
+       },
+       "",
+       "",
+       "",
+       {},
+       false,
+       true,
+       true,
+       1,
+       0,
+       true},
+      // The sample rate's code of the page's first frame: its header takes a
+      // byte less, and its CRC-8 is read a byte early.
+      {"bit rot in a large frame header.oga",
+       "flac_large.oga",
+       [](std::string& f, const pages& p) { f[body_byte(f, p[3], 2)] ^= 0x01; },
+       [](const std::string& s, const pages& p) {
+         return said_list{{4, bit_reason(body_byte(s, p[3], 2), 0), false}};
+       },
+       "",
+       "",
+       "",
+       {},
+       false,
+       true,
+       true,
+       1,
+       0,
+       true},
+      {"bit rot in a large page.opus",
+       "opus_large.opus",
+       [](std::string& f, const pages& p) { f[body_byte(f, p[2], 10000)] ^= 0x02; },
+       [](const std::string& s, const pages& p) {
+         return said_list{{3, bit_reason(body_byte(s, p[2], 10000), 1), false}};
        },
        "",
        "",
@@ -854,18 +904,20 @@ TEST(check_reasons, a_summary_written_out) {
 
 // What brendlum-repair does to each page of the library: the right checksum
 // where the look proves it safe, the bit set back where it proves one bit
-// flipped (every page of the library is below 11,450 bytes), nothing
-// elsewhere, nor anywhere in a file whose look takes an explanation back.
+// flipped on a page of up to 11,450 bytes, or on a larger one where the
+// codec confirms it, nothing elsewhere, nor anywhere in a file whose look
+// takes an explanation back.
 enum class page_fate { restamped, set_back, left };
-page_fate fate_of(const said_of_page& s) {
-  if (s.line.find("sicher zu korrigieren") != std::string::npos) return page_fate::restamped;
-  if (s.line.starts_with("; ein Bit gekippt")) return page_fate::set_back;
-  return page_fate::left;
-}
 bool takes_back(const said_list& said) {
   return std::any_of(said.begin(), said.end(), [](const said_of_page& s) {
     return s.before && s.line.find("die Seiten davor") != std::string::npos;
   });
+}
+page_fate fate_of(const damaged_file& d, const said_list& said, const said_of_page& s, const page_span& page) {
+  if (takes_back(said)) return page_fate::left;
+  if (s.line.find("sicher zu korrigieren") != std::string::npos) return page_fate::restamped;
+  if (s.line.starts_with("; ein Bit gekippt") && (page.size <= 11450 || d.codec_confirms)) return page_fate::set_back;
+  return page_fate::left;
 }
 
 // The file as brendlum-repair should leave it, and how many of its wrong
@@ -880,7 +932,7 @@ std::string repaired_of(const damaged_file& d, std::size_t* left) {
   for (const said_of_page& s : said) {
     if (s.before) continue;
     const page_span& p = a.now[s.page - 1];
-    const page_fate fate = takes_back(said) ? page_fate::left : fate_of(s);
+    const page_fate fate = fate_of(d, said, s, p);
     if (fate == page_fate::left) ++*left;
     if (fate == page_fate::restamped) put_le32(walked, p.start + 22, right_crc(walked, p.start, p.size));
     if (fate == page_fate::set_back) walked.replace(p.start, p.size, source.substr(before[s.page - 1].start, p.size));
@@ -903,10 +955,11 @@ std::vector<std::string> repairs_in_json(const std::vector<std::string>& facts) 
 // The same as the fates of the file's wrong pages say it.
 std::vector<std::string> repairs_expected(const damaged_file& d, bool dry_run) {
   const said_list said = said_of(d);
+  const pages now = damaged(d).now;
   std::vector<std::string> done;
   for (const said_of_page& s : said) {
     if (s.before) continue;
-    const page_fate fate = takes_back(said) ? page_fate::left : fate_of(s);
+    const page_fate fate = fate_of(d, said, s, now[s.page - 1]);
     const char* const what = fate == page_fate::left       ? "left"
                              : fate == page_fate::set_back ? (dry_run ? "would_set_bit_back" : "bit_set_back")
                                                            : (dry_run ? "would_restamp" : "restamped");
@@ -944,6 +997,20 @@ TEST(check_reasons, the_library_is_repaired_as_the_look_proves_and_undone) {
     const finished done = run(brendlum_repair({"--journal=" + journal, d.name}, dir));
     EXPECT_TRUE(read_file(dir + "/" + d.name) == expected);
     EXPECT_EQ(done.status, left > 0 || other_than_pages(d) ? 1 : 0) << done.out;
+    // A proved bit left, the file taking nothing back: its page is too
+    // large, and the codec does not confirm it.
+    const said_list said = said_of(d);
+    const pages now = damaged(d).now;
+    for (const said_of_page& s : said) {
+      if (!s.before && !takes_back(said) && s.line.starts_with("; ein Bit gekippt") &&
+          fate_of(d, said, s, now[s.page - 1]) == page_fate::left) {
+        EXPECT_NE(done.out.find(with_line_breaks("... Page " + std::to_string(s.page) +
+                                                 ": gelassen, Seite groesser als 11450 Bytes und das Bit vom Codec "
+                                                 "nicht bestaetigt\n")),
+                  std::string::npos)
+            << done.out;
+      }
+    }
     EXPECT_EQ(dry.status, done.status);
     EXPECT_EQ(repairs_in_json(facts_of_json(dry_json.out)), repairs_expected(d, true)) << dry_json.out;
     EXPECT_EQ(dry_json.status, done.status);

@@ -23,6 +23,16 @@ opusenc --quiet --serial 2002 --bitrate 64 "$tmp/stereo48k.wav" opus.opus
 flac --silent --force --ogg --serial-number=3003 --no-padding -b 1152 -o flac.oga "$tmp/noise8k.wav"
 speexenc -w --quality 10 "$tmp/mono16k.wav" speex.spx 2>/dev/null
 
+# Pages larger than 11,450 bytes, where a flipped bit is set back only when
+# the codec confirms it: FLAC frames of 6,000 samples of stereo noise at
+# 37,800 Hz (a block size and a sample rate told in two bytes each after the
+# frame header's codes; --lax allows them), and Opus at 256 kbit/s with a
+# second of delay.
+sox -R -n -r 37800 -c 2 -b 16 "$tmp/stereo38k.wav" synth 1 pinknoise vol 0.5
+flac --silent --force --ogg --lax --serial-number=3005 --no-padding -b 6000 -o flac_large.oga "$tmp/stereo38k.wav"
+sox -R -n -r 48000 -c 2 -b 16 "$tmp/stereo48k_2s.wav" synth 2 pinknoise vol 0.5
+opusenc --quiet --serial 2004 --bitrate 256 --max-delay 1000 "$tmp/stereo48k_2s.wav" opus_large.opus
+
 # Two logical streams (Vorbis serial 1001 + FLAC serial 3003) interleaved.
 oggz-merge -o multiplexed.ogg vorbis.ogg flac.oga
 
