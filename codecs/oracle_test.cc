@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "files.h"
+#include "flac_frame.h"
 #include "header_check.h"
 #include "ogg_packets.h"
 #include "ogg_pages.h"
@@ -309,6 +310,43 @@ TEST(oracles, our_flac_checks_reject_what_libflac_rejects) {
     }
     report((std::string(file) + " FLAC headers").c_str(), t);
   }
+#endif
+}
+
+// The frames of the large FLAC file, a bit flipped in one of them every
+// 4,001 bits (its page given its right checksum): libFLAC decodes the file
+// exactly where our frame checks call every frame right, so the CRCs that
+// confirm a bit on a large page are those libFLAC holds the frames to.
+TEST(oracles, libflac_decodes_exactly_where_our_frame_crcs_are_right) {
+  if (!built_with_oracles) GTEST_SKIP() << "built without libFLAC";
+#if BRENDLUM_ORACLES
+  const std::string original = read_test_data("flac_large.oga");
+  const std::vector<file_packet> packets = packets_of(original);
+  // The frames: the packets after the headers, each begun by a sync code.
+  const auto is_frame = [](const file_packet& p) {
+    return !p.bytes.empty() && static_cast<unsigned char>(p.bytes[0]) == 0xFF;
+  };
+  const auto frames_right = [&](const std::string& file) {
+    const std::vector<file_packet> now = packets_of(file);
+    for (std::size_t i = 0; i < now.size() && i < packets.size(); ++i)
+      if (is_frame(packets[i]) && !flac_frame_right(bytes_of(now[i].bytes), now[i].bytes.size())) return false;
+    return now.size() == packets.size();
+  };
+  EXPECT_TRUE(frames_right(original));
+  EXPECT_TRUE(libflac_accepts(original));
+  std::size_t tried = 0;
+  for (const file_packet& p : packets) {
+    if (!is_frame(p)) continue;
+    for (std::size_t bit = 0; bit < p.bytes.size() * 8; bit += 4001) {
+      std::string mutated = original;
+      const std::size_t at = p.at[bit / 8];
+      mutated[at] = static_cast<char>(mutated[at] ^ (1 << (bit % 8)));
+      mutated = with_right_checksums(mutated);
+      EXPECT_EQ(frames_right(mutated), libflac_accepts(mutated)) << "byte " << at << " bit " << bit % 8;
+      ++tried;
+    }
+  }
+  EXPECT_GT(tried, 50U);
 #endif
 }
 

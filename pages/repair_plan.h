@@ -22,8 +22,9 @@
 //   about 8 * size of 2^32 cases (1 in 46,888 at the largest). On a larger
 //   page the bit is set back only when the codec confirms it (every whole
 //   FLAC frame's CRC-8 and CRC-16 right after and not before; a header that
-//   parses after and not before). The walk does not ask the codecs that
-//   yet, so such a page is left, and the look's line says where the bit is.
+//   parses after and not before; bit_confirm.h, stream_headers.h), which
+//   the walk tells in codec_confirms; else the page is left, and the
+//   look's line says where the bit is.
 // - Anything else, and a verdict the rest of the file took back (a serial
 //   number, a checksum variant or stream headers disproved): left.
 //
