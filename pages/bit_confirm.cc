@@ -23,7 +23,10 @@ bool flac_frames_confirm(const unsigned char* page, std::size_t size, std::size_
   bool right_after = false;
   bool first = true;
   for_each_part(page, [&](const packet_part& part) {
-    const bool whole = part.ends && !(first && (page[5] & continued_flag) != 0) && part.offset + part.size <= size;
+    // The page's first packet is begun on the page before when the page
+    // says it goes on with one.
+    const bool begun_before = first && (page[5] & continued_flag) != 0;
+    const bool whole = part.ends && !begun_before && part.offset + part.size <= size;
     first = false;
     if (!whole) return true;
     const unsigned char* const frame = page + part.offset;
