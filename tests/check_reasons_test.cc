@@ -222,6 +222,46 @@ std::vector<damaged_file> library() {
        1,
        0,
        true},
+      // A page of headers of 11,648 bytes (a long tag, then the setup
+      // header): a bit of a codebook's sync pattern breaks the setup header,
+      // which parses again with it set back; one of a codebook's dimensions
+      // leaves it parsing, and confirms nothing.
+      {"setup bit on a large page.ogg",
+       "vorbis_long_tag.ogg",
+       [](std::string& f, const pages& p) { f[body_byte(f, p[1], 8078 + 8)] ^= 0x04; },
+       [](const std::string& s, const pages& p) {
+         return said_list{{2,
+                           "; ein Bit gekippt im Setup-Header, Feld Codebuch: Synchronmuster (Byte " +
+                               std::to_string(body_byte(s, p[1], 8078 + 8)) +
+                               " der Datei, Bit 2): beschaedigt, vorher Kopie anlegen",
+                           false}};
+       },
+       "",
+       "",
+       "",
+       {},
+       false,
+       true,
+       true,
+       1,
+       0,
+       true},
+      {"codebook bit on a large page.ogg",
+       "vorbis_long_tag.ogg",
+       [](std::string& f, const pages& p) { f[body_byte(f, p[1], 8078 + 699)] ^= 0x10; },
+       [](const std::string& s, const pages& p) {
+         return said_list{{2,
+                           "; ein Bit gekippt im Setup-Header, Feld Codebuch: Dimensionen (Byte " +
+                               std::to_string(body_byte(s, p[1], 8078 + 699)) +
+                               " der Datei, Bit 4): beschaedigt, vorher Kopie anlegen",
+                           false}};
+       },
+       "",
+       "",
+       "",
+       {},
+       false,
+       true},
       {"bit rot in a large page.opus",
        "opus_large.opus",
        [](std::string& f, const pages& p) { f[body_byte(f, p[2], 10000)] ^= 0x02; },

@@ -52,6 +52,10 @@ picture() {
 }
 vorbiscomment -a -t "METADATA_BLOCK_PICTURE=$(picture | base64 -w0)" vorbis.ogg cover.ogg
 
+# vorbis.ogg with a tag of 8,000 letters: the comment and setup headers
+# share a page of 11,648 bytes.
+vorbiscomment -a -t "NOTIZ=$(head -c 8000 /dev/zero | tr '\0' 'a')" vorbis.ogg vorbis_long_tag.ogg
+
 # The codec headers' tests: comments in Vorbis; Opus of six channels
 # (mapping family 1); a FLAC stream with comments,
 # a seek table, a picture and padding; Theora, 60x44 pixels in a frame of
