@@ -546,6 +546,7 @@ struct page_headers {
   const stream_headers* before;
   header_page on_page;
   page_context::holds content;
+  codec what;  // the stream's codec, as its pages before told it (the stream is forgotten at its last page)
 };
 
 // A stream whose headers are not followed holds no headers where its codec
@@ -555,12 +556,12 @@ page_headers follow_page_headers(const walk& w, const unsigned char* bytes, cons
   using holds = page_context::holds;
   page_headers h{};
   h.serial = load_le32(bytes + page_serial_offset);
+  h.what = codec_of(w.streams, h.serial);
   const bool first = (bytes[page_flags_offset] & first_page_flag) != 0;
   h.stream =
       first ? begin_stream(&buffers.headers, h.serial, bytes, page.size) : headers_of(&buffers.headers, h.serial);
   if (h.stream == nullptr) {
-    h.content = is_wrong(page) && !first && codec_of(w.streams, h.serial) != codec::unknown ? holds::no_headers
-                                                                                            : holds::by_granule;
+    h.content = is_wrong(page) && !first && h.what != codec::unknown ? holds::no_headers : holds::by_granule;
     return h;
   }
   if (is_wrong(page)) {
@@ -605,13 +606,13 @@ void after_page_headers(walk& w, const page_headers& h, const wrong_page& why, c
 // A repair: whether the codec confirms the flipped bit of a wrong page
 // larger than its checksum vouches for alone: a FLAC stream's frames, or
 // the header the bit lies in.
-bool codec_confirms(const walk& w, const unsigned char* bytes, const checked_page& page, const wrong_page& why,
+bool codec_confirms(const unsigned char* bytes, const checked_page& page, const wrong_page& why,
                     const page_headers& h) {
   if (page.size <= most_set_back_size) return false;
   if (why.cause == finding::header_bit)
     return h.before != nullptr && header_confirms_bit(*h.before, bytes, page.size, why.byte, why.bit);
-  return why.cause == finding::bit_flipped && h.content != page_context::holds::headers &&
-         codec_of(w.streams, h.serial) == codec::flac && flac_frames_confirm(bytes, page.size, why.byte, why.bit);
+  return why.cause == finding::bit_flipped && h.content != page_context::holds::headers && h.what == codec::flac &&
+         flac_frames_confirm(bytes, page.size, why.byte, why.bit);
 }
 
 // A repair: what is done to the wrong page at `bytes`, `why` so, and the
@@ -621,7 +622,7 @@ bool codec_confirms(const walk& w, const unsigned char* bytes, const checked_pag
 void plan_page(walk& w, const unsigned char* bytes, const checked_page& page, const wrong_page& why,
                std::uint64_t page_offset, const page_headers& h) {
   const page_verdict verdict{why.cause, page.size, !page.cut, disproved_in(w.repair->looked, why.cause),
-                             codec_confirms(w, bytes, page, why, h)};
+                             codec_confirms(bytes, page, why, h)};
   walk_buffers::page_repair& repair = buffers.repairs[w.repairs++];
   // In JSON, the repair's members go into the page's object, before its
   // closing brace.

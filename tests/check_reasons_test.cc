@@ -204,6 +204,24 @@ std::vector<damaged_file> library() {
        1,
        0,
        true},
+      // The stream's last page: the look has closed the stream by the time
+      // it plans the page, and the codec is the one its pages before told.
+      {"bit rot in the last large page.oga",
+       "flac_large.oga",
+       [](std::string& f, const pages& p) { f[body_byte(f, p[4], 15000)] ^= 0x04; },
+       [](const std::string& s, const pages& p) {
+         return said_list{{5, bit_reason(body_byte(s, p[4], 15000), 2), false}};
+       },
+       "",
+       "",
+       "",
+       {},
+       false,
+       true,
+       true,
+       1,
+       0,
+       true},
       // The sample rate's code of the page's first frame: its header takes a
       // byte less, and its CRC-8 is read a byte early.
       {"bit rot in a large frame header.oga",
