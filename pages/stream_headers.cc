@@ -157,81 +157,87 @@ void called_whole(stream_headers* s) {
   if (s->following && s->packet_bytes > 0) s->called_whole = true;
 }
 
+// The part of a packet on the page that holds `byte` of the page's body:
+// which of the stream's headers it is part of (`index`), and how many of
+// that header's bytes came on the pages before (`prefix`).
+struct part_holding {
+  bool found;
+  packet_part part;
+  std::uint32_t index;
+  std::uint64_t prefix;
+};
+
+part_holding part_holding_byte(const stream_headers& before, const unsigned char* page, std::size_t byte) {
+  part_holding h{false, {}, before.index, before.packet_bytes};
+  for_each_part(page, [&](const packet_part& part) {
+    if (byte >= part.offset + part.size) {
+      if (part.ends) {
+        ++h.index;
+        h.prefix = 0;
+      }
+      return true;
+    }
+    h.found = byte >= part.offset;
+    h.part = part;
+    return false;
+  });
+  return h;
+}
+
 header_place place_of_bit(const stream_headers& before, const unsigned char* page, std::size_t /*size*/,
                           std::size_t byte, int bit) {
   const std::size_t body = fixed_header + page[26];
   if (byte < body) return {false, "Seitenkopf", byte >= fixed_header ? "Segmenttabelle" : nullptr};
-  header_place place{false, nullptr, nullptr};
-  std::uint32_t index = before.index;
-  std::uint64_t prefix = before.packet_bytes;  // of the packet the page goes on with
+  const part_holding holding = part_holding_byte(before, page, byte);
+  if (!holding.found) return {false, nullptr, nullptr};
+  const packet_part& part = holding.part;
+  const std::uint32_t index = holding.index;
+  const std::uint64_t prefix = holding.prefix;
   const auto mask = static_cast<unsigned char>(1U << bit);
-  for_each_part(page, [&](const packet_part& part) {
-    if (byte >= part.offset + part.size) {
-      if (part.ends) {
-        ++index;
-        prefix = 0;
-      }
-      return true;
-    }
-    const std::uint64_t at = prefix + (byte - part.offset);
-    const std::size_t in_part = byte - part.offset;
-    if (header_in_pieces(before.kind.what, index)) {
-      comment_scan scan = before.scan;
-      if (prefix == 0) start_comments(&scan, before.kind, index);
-      scan.asked = at;
-      scan.asked_bit = static_cast<unsigned>(bit);
-      scan_comments(&scan, page + part.offset, in_part);
-      const unsigned char restored = page[byte] ^ mask;
-      scan_comments(&scan, &restored, 1);
-      scan_comments(&scan, page + byte + 1, part.size - in_part - 1);
-      place = comments_place(scan);
-      return false;
-    }
-    // Put back together from what the stream held of it and this page.
-    std::size_t length = 0;
-    if (prefix > 0 && before.slot >= 0 && prefix <= most_held_header) {
-      length = static_cast<std::size_t>(prefix);
-      std::memcpy(scratch, held[before.slot], length);
-    } else if (prefix > 0) {
-      return false;  // not held: nothing to place it by
-    }
-    const std::size_t taken = std::min(part.size, most_held_header - length);
-    std::memcpy(scratch + length, page + part.offset, taken);
-    if (length + in_part < most_held_header) scratch[length + in_part] ^= mask;
-    place = place_in_header(before.kind, index, scratch, length + taken, static_cast<std::size_t>(at),
-                            static_cast<unsigned>(bit));
-    return false;
-  });
-  return place;
+  const std::uint64_t at = prefix + (byte - part.offset);
+  const std::size_t in_part = byte - part.offset;
+  if (header_in_pieces(before.kind.what, index)) {
+    comment_scan scan = before.scan;
+    if (prefix == 0) start_comments(&scan, before.kind, index);
+    scan.asked = at;
+    scan.asked_bit = static_cast<unsigned>(bit);
+    scan_comments(&scan, page + part.offset, in_part);
+    const unsigned char restored = page[byte] ^ mask;
+    scan_comments(&scan, &restored, 1);
+    scan_comments(&scan, page + byte + 1, part.size - in_part - 1);
+    return comments_place(scan);
+  }
+  // Put back together from what the stream held of it and this page.
+  std::size_t length = 0;
+  if (prefix > 0 && before.slot >= 0 && prefix <= most_held_header) {
+    length = static_cast<std::size_t>(prefix);
+    std::memcpy(scratch, held[before.slot], length);
+  } else if (prefix > 0) {
+    return {false, nullptr, nullptr};  // not held: nothing to place it by
+  }
+  const std::size_t taken = std::min(part.size, most_held_header - length);
+  std::memcpy(scratch + length, page + part.offset, taken);
+  if (length + in_part < most_held_header) scratch[length + in_part] ^= mask;
+  return place_in_header(before.kind, index, scratch, length + taken, static_cast<std::size_t>(at),
+                         static_cast<unsigned>(bit));
 }
 
 bool header_confirms_bit(const stream_headers& before, const unsigned char* page, std::size_t size, std::size_t byte,
                          int bit) {
-  bool confirms = false;
-  std::uint32_t index = before.index;
-  std::uint64_t prefix = before.packet_bytes;  // of the packet the page goes on with
-  for_each_part(page, [&](const packet_part& part) {
-    if (byte >= part.offset + part.size) {
-      if (part.ends) {
-        ++index;
-        prefix = 0;
-      }
-      return true;
-    }
-    // Put back together from what the stream held of it and this page; a
-    // header that goes on past the page, or one not held, confirms nothing.
-    if (byte < part.offset || !part.ends || part.offset + part.size > size) return false;
-    const bool held_whole = prefix > 0 && !before.in_pieces && before.slot >= 0;
-    if ((prefix > 0 && !held_whole) || prefix + part.size > most_held_header) return false;
-    const auto length = static_cast<std::size_t>(prefix);
-    if (length > 0) std::memcpy(scratch, held[before.slot], length);
-    std::memcpy(scratch + length, page + part.offset, part.size);
-    const bool whole_before = check_header(before.kind, index, scratch, length + part.size).whole;
-    scratch[length + (byte - part.offset)] ^= static_cast<unsigned char>(1U << bit);
-    confirms = !whole_before && check_header(before.kind, index, scratch, length + part.size).whole;
-    return false;
-  });
-  return confirms;
+  const part_holding holding = part_holding_byte(before, page, byte);
+  const packet_part& part = holding.part;
+  const std::uint64_t prefix = holding.prefix;
+  // Put back together from what the stream held of it and this page; a
+  // header that goes on past the page, or one not held, confirms nothing.
+  if (!holding.found || !part.ends || part.offset + part.size > size) return false;
+  const bool held_whole = prefix > 0 && !before.in_pieces && before.slot >= 0;
+  if ((prefix > 0 && !held_whole) || prefix + part.size > most_held_header) return false;
+  const auto length = static_cast<std::size_t>(prefix);
+  if (length > 0) std::memcpy(scratch, held[before.slot], length);
+  std::memcpy(scratch + length, page + part.offset, part.size);
+  const bool whole_before = check_header(before.kind, holding.index, scratch, length + part.size).whole;
+  scratch[length + (byte - part.offset)] ^= static_cast<unsigned char>(1U << bit);
+  return !whole_before && check_header(before.kind, holding.index, scratch, length + part.size).whole;
 }
 
 void forget_headers(stream_headers* s) {

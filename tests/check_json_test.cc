@@ -16,15 +16,6 @@
 
 namespace {
 
-std::string hex_of(const std::string& bytes) {
-  std::string hex;
-  for (const char c : bytes) {
-    hex += "0123456789abcdef"[static_cast<unsigned char>(c) >> 4];
-    hex += "0123456789abcdef"[static_cast<unsigned char>(c) & 0xF];
-  }
-  return hex;
-}
-
 // A name that is valid UTF-8 is a JSON string; any other, its bytes in hex.
 // Either way json_facts.py gives back its very bytes.
 TEST(check_json, every_name_is_given_back_byte_for_byte) {

@@ -883,15 +883,6 @@ TEST(check_reasons, quiet_names_exactly_the_files_with_a_finding) {
   EXPECT_EQ(sound.status, 0);
 }
 
-std::string hex_of(const std::string& bytes) {
-  std::string hex;
-  for (const char c : bytes) {
-    hex += "0123456789abcdef"[static_cast<unsigned char>(c) >> 4];
-    hex += "0123456789abcdef"[static_cast<unsigned char>(c) & 0xF];
-  }
-  return hex;
-}
-
 // Each file of the library in German, in English and as JSON: the same
 // findings, in the same order, with the same values; the JSON, read by
 // Python's parser, says what the lines say, and what the library states.

@@ -146,3 +146,12 @@ std::string json_fact_of(const line_fact& fact) {
   }
   return "finding " + fact.kind;
 }
+
+std::string hex_of(const std::string& bytes) {
+  std::string hex;
+  for (const char c : bytes) {
+    hex += "0123456789abcdef"[static_cast<unsigned char>(c) >> 4];
+    hex += "0123456789abcdef"[static_cast<unsigned char>(c) & 0xF];
+  }
+  return hex;
+}

@@ -34,6 +34,10 @@ std::vector<line_fact> facts_of_lines(const std::string& out, language l);
 // report it refuses fails the test.
 std::vector<std::string> facts_of_json(const std::string& json);
 
+// `bytes` as lower-case hex, two digits a byte: how the facts of the JSON
+// give a file's name.
+std::string hex_of(const std::string& bytes);
+
 // A finding's line as json_facts.py gives it: "finding REASON PAGE STORED
 // RIGHT" for a wrong page, else "finding KIND"; empty for a line that the
 // JSON report has no finding for (closing).
