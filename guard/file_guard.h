@@ -133,3 +133,12 @@ struct planned_write {
 // virtual machine. The signals that would end or stop the program are held
 // back from the first comparison to the last undo (held_signals.h).
 std::size_t replace_in_order(file_guard* guard, const read_span& held, planned_write* writes, std::size_t count);
+
+// Writes into pages the walk read earlier and no longer holds, in their
+// order: made only while nobody else can write the file (held, or under the
+// lease, which take_file() got after comparing the file's times with those
+// noted as the walk began). Returns how many were made (done or failed);
+// it stops where the file would have to be written through the mapping (no
+// lease, or one lost meanwhile): the caller reads those pages again and
+// hands them to replace_in_order().
+std::size_t replace_unheld(file_guard* guard, planned_write* writes, std::size_t count);

@@ -330,3 +330,21 @@ std::size_t replace_in_order(file_guard* guard, const read_span& held, planned_w
   if (guard->kind == guard_kind::leased) note_times(guard);
   return made;
 }
+
+std::size_t replace_unheld(file_guard* guard, planned_write* writes, std::size_t count) {
+  const correction_under_way holding_signals;
+  std::size_t made = 0;
+  while (made < count && guard->kind != guard_kind::mapped) {
+    planned_write& write = writes[made];
+    bool allowed = false;
+    write.outcome = write_held(*guard, write, &allowed);
+    if (guard->kind == guard_kind::leased && (!allowed || lease_lost())) {
+      // As in replace_in_order: a break during this write waits for its end.
+      if (lease_still_held()) note_times(guard);
+      lose_lease(guard);
+    }
+    if (allowed) ++made;
+  }
+  if (guard->kind == guard_kind::leased) note_times(guard);
+  return made;
+}

@@ -37,3 +37,7 @@ std::size_t replace_in_order(file_guard* guard, const read_span& /*held*/, plann
   }
   return count;
 }
+
+std::size_t replace_unheld(file_guard* guard, planned_write* writes, std::size_t count) {
+  return replace_in_order(guard, {}, writes, count);
+}

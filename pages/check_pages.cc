@@ -14,6 +14,7 @@
 #include "finding_json.h"
 #include "header_words.h"
 #include "page_view.h"
+#include "repair_hold.h"
 #include "repair_plan.h"
 #include "report.h"
 #include "stream_headers.h"
@@ -76,15 +77,6 @@ constexpr std::size_t most_per_page = longest(remote_text) +
                                       most_per_finding;
 static_assert(most_per_finding < text_size / 2);
 static_assert(most_per_page < text_size / 2, "the text buffer holds a page's lines many times over");
-// A repair's line for a page: what was done, or why nothing was.
-constexpr std::size_t longest_repair_line() {
-  std::size_t most = longest(write_failed);
-  for (const repair_lines& lines : {restamp_lines, set_back_lines, text_kept_lines})
-    most = std::max({most, longest(lines.done), longest(lines.dry_run)});
-  for (const texts& line : left_lines) most = std::max(most, longest(line));
-  most = std::max({most, longest(repair_json_done), longest(repair_json_text_kept), longest(repair_json_left)});
-  return most;
-}
 // A repair's lines of a page go in after the look's, once the writes are
 // made: all the lines of the pages checked together stay in the buffer
 // until then, so a page's share of it holds every finding it can tell (its
@@ -133,17 +125,6 @@ struct walk_buffers {
   stream_headers headers_before;
   // A repair: for each wrong page among those checked, what is done to it,
   // and its lines, made once the writes are.
-  struct page_repair {
-    std::size_t line_end;  // in text: where the look's lines of the page end
-    std::uint32_t page_number;
-    repair_step step;
-    finding cause;
-    std::uint32_t computed;
-    std::uint64_t byte;  // a bit: its byte in the file
-    int bit;
-    unsigned char before;  // a tag's text kept: the byte before its bit flipped
-    std::size_t write;     // among writes
-  };
   page_repair repairs[most_repairs];
   char repair_text[repair_text_size];
 };
@@ -168,6 +149,7 @@ struct walk {
   page_context::variants variants_tried;
   finding variant;
   const repair_request* repair;  // a repair's: how it is asked for
+  repair_hold* hold;             // a repair that holds its writes and lines to the file's end
   std::size_t repairs;           // a repair: the wrong pages among those checked
   std::size_t writes;            // and the writes they take
 };
@@ -182,7 +164,12 @@ struct let_go_at_end {
 };
 
 void print_lines(walk& w) {
-  if (w.out != nullptr) print_report(w.out, buffers.text, static_cast<std::size_t>(w.line - buffers.text));
+  const auto size = static_cast<std::size_t>(w.line - buffers.text);
+  if (w.hold != nullptr) {
+    if (w.out != nullptr && !w.hold->gave_up) hold_text(w.hold, buffers.text, size);
+  } else if (w.out != nullptr) {
+    print_report(w.out, buffers.text, size);
+  }
   w.line = buffers.text;
 }
 
@@ -621,20 +608,20 @@ bool codec_confirms(const unsigned char* bytes, const checked_page& page, const 
 // right, as the proof says it will.
 void plan_page(walk& w, const unsigned char* bytes, const checked_page& page, const wrong_page& why,
                std::uint64_t page_offset, const page_headers& h) {
-  const page_verdict verdict{why.cause, page.size, !page.cut, disproved_in(w.repair->looked, why.cause),
-                             codec_confirms(bytes, page, why, h)};
-  walk_buffers::page_repair& repair = buffers.repairs[w.repairs++];
+  // A repair that holds takes back at the file's end what it takes back.
+  const bool disproved = w.hold == nullptr && disproved_in(w.repair->looked, why.cause);
+  const page_verdict verdict{why.cause, page.size, !page.cut, disproved, codec_confirms(bytes, page, why, h)};
+  page_repair& repair = buffers.repairs[w.repairs++];
   // In JSON, the repair's members go into the page's object, before its
   // closing brace.
-  repair = {static_cast<std::size_t>(w.line - buffers.text) - (w.words.json ? 1 : 0),
-            w.page_number,
-            plan_repair(verdict),
-            why.cause,
-            page.computed,
-            page_offset + why.byte,
-            why.bit,
-            0,
-            0};
+  repair = {};
+  repair.line_end = static_cast<std::size_t>(w.line - buffers.text) - (w.words.json && w.hold == nullptr ? 1 : 0);
+  repair.page_number = w.page_number;
+  repair.step = plan_repair(verdict);
+  repair.cause = why.cause;
+  repair.computed = page.computed;
+  repair.byte = page_offset + why.byte;
+  repair.bit = why.bit;
   const auto bit = static_cast<unsigned char>(1U << why.bit);
   auto* const page_bytes = const_cast<unsigned char*>(bytes);  // in buffers.pages, the walk's own
   if (repair.step.action == repair_action::set_bit_back) {
@@ -679,6 +666,19 @@ void tell_wrong_page(walk& w, const unsigned char* bytes, const checked_page& pa
                                                        static_cast<std::uint64_t>(why.bit),
                                                        why.header != nullptr ? header_word(w, why.header) : "",
                                                        why.field != nullptr ? header_word(w, why.field) : ""};
+  if (w.hold != nullptr) {
+    // Made when it is printed, with the repair's line.
+    plan_page(w, bytes, page, why, page_offset, h);
+    page_repair& repair = buffers.repairs[w.repairs - 1];
+    repair.look_held = true;
+    repair.comma = w.words.json && w.told++ > 0;
+    repair.stored = page.stored;
+    repair.page_offset = page_offset;
+    repair.value = value;
+    repair.header = why.header != nullptr ? header_word(w, why.header) : "";
+    repair.field = why.field != nullptr ? header_word(w, why.field) : "";
+    return;
+  }
   if (w.words.json) {
     put_json(w, why.cause, {w.page_number, page_offset, 0}, values);
   } else {
@@ -749,38 +749,6 @@ void report_mended(walk& w, const mended& done) {
   }
 }
 
-// A repair's line of what became of a wrong page, at `at`.
-// The same as members of the page's JSON object.
-char* put_repair_json(char* at, const walk_buffers::page_repair& repair, bool dry_run) {
-  if (repair.step.action == repair_action::leave)
-    return put_message(at, repair_json_left, {left_because_names[static_cast<std::size_t>(repair.step.why) - 1]});
-  if (!dry_run && buffers.writes[repair.write].outcome != file_outcome::done)
-    return put_message(at, repair_json_left, {not_written_name});
-  const char* const done = repair.step.action == repair_action::set_bit_back
-                               ? (dry_run ? "would_set_bit_back" : "bit_set_back")
-                           : dry_run ? "would_restamp"
-                                     : "restamped";
-  if (repair.cause == finding::header_text_bit) return put_message(at, repair_json_text_kept, {done, repair.before});
-  return put_message(at, repair_json_done, {done});
-}
-
-char* put_repair_line(char* at, const walk_buffers::page_repair& repair, bool dry_run, walk_words words) {
-  if (words.json) return put_repair_json(at, repair, dry_run);
-  const language lang = words.lang;
-  if (repair.step.action == repair_action::leave)
-    return put_message(at, left_lines[static_cast<std::size_t>(repair.step.why) - 1][lang], {repair.page_number});
-  if (!dry_run && buffers.writes[repair.write].outcome != file_outcome::done)
-    return put_message(at, write_failed[lang], {repair.page_number});
-  const bool text_kept = repair.cause == finding::header_text_bit;
-  const repair_lines& lines = repair.step.action == repair_action::set_bit_back ? set_back_lines
-                              : text_kept                                       ? text_kept_lines
-                                                                                : restamp_lines;
-  const message& line = (dry_run ? lines.dry_run : lines.done)[lang];
-  if (repair.step.action == repair_action::set_bit_back)
-    return put_message(at, line, {repair.page_number, repair.byte, static_cast<std::uint64_t>(repair.bit)});
-  return put_message(at, line, {repair.page_number, repair.computed, repair.byte, repair.before});
-}
-
 // Counts what became of the wrong pages, and puts each one's line after the
 // look's lines of it; `warn`, before the first: the file lies where others
 // may change it unseen.
@@ -789,12 +757,13 @@ void tell_repairs(walk& w, bool warn) {
   char* at = buffers.repair_text;
   std::size_t ends[most_repairs] = {};  // of each one's line in repair_text
   for (std::size_t k = 0; k < w.repairs; ++k) {
-    const walk_buffers::page_repair& repair = buffers.repairs[k];
+    const page_repair& repair = buffers.repairs[k];
     if (k == 0 && warn && !w.words.json) at = put_message(at, remote_text[w.words.lang], {});
-    at = put_repair_line(at, repair, dry_run, w.words);
+    const file_outcome outcome =
+        repair.step.action == repair_action::leave ? file_outcome::failed : buffers.writes[repair.write].outcome;
+    at = put_repair_line(at, repair, outcome, dry_run, w.words);
     ends[k] = static_cast<std::size_t>(at - buffers.repair_text);
-    const bool done = repair.step.action != repair_action::leave &&
-                      (dry_run || buffers.writes[repair.write].outcome == file_outcome::done);
+    const bool done = repair.step.action != repair_action::leave && (dry_run || outcome == file_outcome::done);
     if (!done) {
       ++w.result.pages_left;
     } else if (repair.step.action == repair_action::set_bit_back) {
@@ -808,7 +777,7 @@ void tell_repairs(walk& w, bool warn) {
   const auto text_end = static_cast<std::size_t>(w.line - buffers.text);
   std::size_t from_end = text_end;
   for (std::size_t k = w.repairs; k-- > 0;) {
-    const std::size_t begin = buffers.repairs[k].line_end;
+    const auto begin = static_cast<std::size_t>(buffers.repairs[k].line_end);
     const std::size_t shift = ends[k];
     std::memmove(buffers.text + begin + shift, buffers.text + begin, from_end - begin);
     const std::size_t line_begin = k == 0 ? 0 : ends[k - 1];
@@ -837,6 +806,33 @@ std::optional<walk_end> repair_checked(walk& w) {
   }
   tell_repairs(w, warn);
   return end;
+}
+
+// A repair that holds: the plans of the wrong pages among those checked,
+// and their writes, kept to the file's end (repair_hold.h).
+void hold_checked(walk& w) {
+  repair_hold& hold = *w.hold;
+  for (std::size_t k = 0; k < w.repairs && !hold.gave_up; ++k) {
+    held_page page{buffers.repairs[k], {}};
+    // The lines in hand go after those held.
+    page.repair.line_end += hold.text.size();
+    if (page.repair.step.action != repair_action::leave) {
+      const planned_write& write = buffers.writes[page.repair.write];
+      page.write = {write.span.offset,
+                    static_cast<std::uint32_t>(write.span.size),
+                    page.repair.computed,
+                    static_cast<std::uint32_t>(write.field),
+                    static_cast<unsigned char>(write.size),
+                    {},
+                    {},
+                    file_outcome::failed};
+      std::memcpy(page.write.old_bytes, write.span.bytes + write.field, write.size);
+      std::memcpy(page.write.right, write.right, write.size);
+    }
+    hold_page(&hold, page);
+  }
+  w.repairs = 0;
+  w.writes = 0;
 }
 
 // A look, where no page begins, goes on as a player does: to the next
@@ -941,6 +937,9 @@ bool pass_over_cut_page(walk& w) {
 std::optional<walk_end> take_checked(walk& w, std::size_t count) {
   if (w.mode == walk_mode::look) {
     report_looked(w, count);
+  } else if (w.mode == walk_mode::repair && w.hold != nullptr) {
+    report_looked(w, count);
+    hold_checked(w);
   } else if (w.mode == walk_mode::repair) {
     report_looked(w, count);
     if (const std::optional<walk_end> end = repair_checked(w)) {
@@ -1049,6 +1048,7 @@ walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode, walk_wor
          .variants_tried = page_context::variants::any,
          .variant = finding::checksum_zero,
          .repair = repair,
+         .hold = mode == walk_mode::repair ? repair->hold : nullptr,
          .repairs = 0,
          .writes = 0};
   const let_go_at_end let_go(&w.guard);
@@ -1056,6 +1056,10 @@ walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode, walk_wor
   const reading_ahead_ends reading_ends(&w.pages);
   if (mode != walk_mode::mend) pass_over_leading_tag(w);
   if (mode == walk_mode::mend || (mode == walk_mode::repair && !repair->dry_run)) watch_file(&w.guard, file);
+  if (w.hold != nullptr) {
+    clear_hold(w.hold);
+    w.hold->times = w.guard.times;
+  }
   const std::size_t per_page = mode == walk_mode::repair ? most_per_repaired_page : most_per_page;
   for (;;) {
     make_room(w, per_page);
@@ -1080,5 +1084,7 @@ walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode, walk_wor
     if (ends_cut && --count == 0) return finish(w, walk_end::partial_page, true);
     if (const std::optional<walk_end> end = take_checked(w, count)) return finish(w, *end, true);
     if (ends_cut) return finish(w, walk_end::partial_page, true);
+    // Held too much: the repair walks the file twice instead.
+    if (w.hold != nullptr && w.hold->gave_up) return w.result;
   }
 }

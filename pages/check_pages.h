@@ -7,6 +7,7 @@
 #include "file_guard.h"
 #include "findings.h"
 #include "language.h"
+#include "repair_hold.h"
 #include "walk_end.h"
 
 // The mending walk, brendlum's: walks the Ogg pages of `file` from its first
@@ -54,6 +55,9 @@ enum class walk_mode {
 struct repair_journal {
   void* context = nullptr;
   bool (*record)(void* context, std::FILE* file, const planned_write* writes, std::size_t count) = nullptr;
+  // A repair that holds its writes: what is recorded, handed to the disk
+  // before the first write. False when it cannot be.
+  bool (*sync)(void* context) = nullptr;
 };
 
 struct repair_request {
@@ -62,6 +66,10 @@ struct repair_request {
   // of the file takes back are not written on.
   file_findings looked{};
   repair_journal journal{};
+  // Where the walk holds its plans, writes and lines to the file's end
+  // (repair_hold.h), which finish_held_repairs() then writes and prints;
+  // null for a walk that writes as it goes, with `looked` known.
+  repair_hold* hold = nullptr;
 };
 
 struct walk_result {
@@ -81,16 +89,18 @@ struct walk_result {
   std::uint64_t pages_left;
 };
 
-// How the walk says what it finds: the language of its lines, or, for a
-// look, a JSON object for each finding (finding_json.h), each after a comma
-// but the first, in place of the lines: the members of a file's
-// "findings" array, which the caller opens and closes.
-struct walk_words {
-  language lang = language::german;
-  bool json = false;
-};
-
 // The walk of check_pages, in either mode, on the same pages and with the
 // same page numbers and endings. A look with no `out` prints nothing.
 walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode, walk_words words = {},
                        const repair_request* repair = nullptr);
+
+// The end of a repair that held its plans (repair_request::hold): the
+// verdicts the whole file took back are left (settle_held, called first), the
+// writes are recorded in the journal, which reaches the disk, and made in
+// `file`, open to be written (none where it is null), through the guard,
+// which compares the file's times with those the walk began with; and the
+// lines go out to `out` in order, each page's repair line after the look's.
+// `walk` gets the counts of what became of the wrong pages, and how the
+// writes ended when they did not all go in.
+void finish_held_repairs(std::FILE* file, std::FILE* out, walk_words words, const repair_request& repair,
+                         walk_result* walk);

@@ -64,3 +64,12 @@ constexpr bool same_in_every_language(const texts& t) {
   }
   return true;
 }
+
+// How a walk says what it finds: the language of its lines, or, for a
+// look, a JSON object for each finding (finding_json.h), each after a comma
+// but the first, in place of the lines: the members of a file's
+// "findings" array, which the caller opens and closes.
+struct walk_words {
+  language lang = language::german;
+  bool json = false;
+};

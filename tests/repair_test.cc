@@ -111,12 +111,19 @@ TEST_F(repair, a_journal_that_cannot_be_written_stops_before_any_change) {
     }
     if (const std::size_t at = said.find("FULL/"); at != std::string::npos) said.replace(at, 4, full.path);
     EXPECT_EQ(ran.err, with_line_breaks(said));
-    // The look stops where the journal fails (at its first record, or at
-    // handing them to the disk), and no journal with a change is named.
-    EXPECT_TRUE(ran.out.starts_with(with_line_breaks("\nUntersuche Datei a.ogg ...\na.ogg: ")) &&
+    // The look says what it found, each wrong page not written, and no
+    // journal with a change is named.
+    const auto count = [&ran](const std::string& text) {
+      std::size_t n = 0;
+      for (std::size_t at = ran.out.find(text); at != std::string::npos; at = ran.out.find(text, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_TRUE(ran.out.starts_with(with_line_breaks("\nUntersuche Datei a.ogg ...\n")) &&
                 ran.out.find(" falsch: 0 neu gestempelt, 0 Bit zurueckgesetzt, ") != std::string::npos &&
                 ran.out.find("Undo-Journal") == std::string::npos)
         << ran.out;
+    EXPECT_EQ(count(" nicht geschrieben, Datei unveraendert"), 40U) << ran.out;
+    EXPECT_EQ(count(" falsch, richtig waere "), 40U) << ran.out;
     EXPECT_EQ(ran.out.find("b.ogg"), std::string::npos) << "the run went on";
   }
   EXPECT_EQ(read_file(dir + "/old.journal"), "keep");

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "journal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
@@ -58,6 +59,33 @@ bool open_journal(undo_journal* journal) {
   return std::fputs(first_line, journal->file) >= 0 || fail(journal);
 }
 
+// A write's line, made without the heap: the journal of a large file
+// holds one for each of its pages.
+bool put_write_line(std::FILE* out, std::int64_t offset, const unsigned char* old_bytes, const unsigned char* new_bytes,
+                    std::size_t size) {
+  static constexpr char digits[] = "0123456789abcdef";
+  char line[64] = "write ";
+  char* at = line + 6;
+  char decimal[24];
+  char* d = decimal + sizeof decimal;
+  auto value = static_cast<std::uint64_t>(offset);
+  do {
+    *--d = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  at = std::copy(d, decimal + sizeof decimal, at);
+  for (const unsigned char* bytes : {old_bytes, new_bytes}) {
+    *at++ = ' ';
+    for (std::size_t i = 0; i < size; ++i) {
+      *at++ = digits[bytes[i] >> 4];
+      *at++ = digits[bytes[i] & 0xF];
+    }
+  }
+  *at++ = '\n';
+  const auto length = static_cast<std::size_t>(at - line);
+  return std::fwrite(line, 1, length, out) == length;
+}
+
 bool put_file_line(undo_journal* journal, std::FILE* file) {
   const journal_identity id = journal_identity_of(file);
   if (!id.known) return fail(journal);
@@ -90,7 +118,7 @@ std::string journal_name_for(std::int64_t when) {
   return folder + separator + stamp;
 }
 
-bool record_ahead(undo_journal* journal, std::FILE* file, const planned_write* writes, std::size_t count) {
+bool record_writes(undo_journal* journal, std::FILE* file, const planned_write* writes, std::size_t count) {
   if (journal->failed) return false;
   if (journal->file == nullptr && !open_journal(journal)) return false;
   if (journal->for_file != file) {
@@ -101,16 +129,22 @@ bool record_ahead(undo_journal* journal, std::FILE* file, const planned_write* w
   for (std::size_t i = 0; i < count; ++i) {
     const planned_write& w = writes[i];
     const std::int64_t offset = w.span.offset + static_cast<std::int64_t>(w.field);
-    const std::string line = "write " + std::to_string(offset) + " " + hex_of(w.span.bytes + w.field, w.size) + " " +
-                             hex_of(w.right, w.size) + "\n";
-    if (std::fputs(line.c_str(), journal->file) < 0) return fail(journal);
-    undo_journal::recorded r{offset, w.size, {}, {}};
+    if (!put_write_line(journal->file, offset, w.span.bytes + w.field, w.right, w.size)) return fail(journal);
+  }
+  journal->writes += count;
+  journal->unsynced = true;
+  return true;
+}
+
+bool record_ahead(undo_journal* journal, std::FILE* file, const planned_write* writes, std::size_t count) {
+  if (!record_writes(journal, file, writes, count)) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const planned_write& w = writes[i];
+    undo_journal::recorded r{w.span.offset + static_cast<std::int64_t>(w.field), w.size, {}, {}};
     std::memcpy(r.old_bytes, w.span.bytes + w.field, w.size);
     std::memcpy(r.new_bytes, w.right, w.size);
     journal->ahead.push_back(r);
   }
-  journal->writes += count;
-  journal->unsynced = true;
   return true;
 }
 

@@ -63,7 +63,11 @@ struct undo_journal {
 // with errno, when the folder cannot be had.
 std::string journal_name_for(std::int64_t when);
 
-// The first walk over `file`: the writes the plan would make, recorded (not
+// The writes into `file` that a repair walk holds to the file's end,
+// recorded (not yet on the disk). False when not (journal->failed, error).
+// The journal is made at its first record.
+bool record_writes(undo_journal* journal, std::FILE* file, const planned_write* writes, std::size_t count);
+// The first of two walks over `file`: the writes the plan would make, recorded (not
 // yet on the disk). False when not (journal->failed, error). The journal
 // is made at its first record.
 bool record_ahead(undo_journal* journal, std::FILE* file, const planned_write* writes, std::size_t count);

@@ -30,17 +30,41 @@ bool any_count(const file_findings& found) {
 
 }  // namespace
 
-repaired_file repair_file(repair_setup* setup, file_ptr* file, const char* name, std::FILE* out, walk_words words) {
+namespace {
+
+bool record_held(void* context, std::FILE* file, const planned_write* writes, std::size_t count) {
+  return record_writes(static_cast<undo_journal*>(context), file, writes, count);
+}
+
+bool sync_held(void* context) { return sync_journal(static_cast<undo_journal*>(context)); }
+
+// The file opened again to be written, in place of the one read; false, with
+// done->cannot_write, when it cannot be.
+bool open_to_write(file_ptr* file, const char* name, repaired_file* done) {
+  errno = 0;
+  std::FILE* const writable = reopen_to_write(file->get(), name);
+  if (writable == nullptr) {
+    done->cannot_write = true;
+    done->error = errno != 0 ? errno : EACCES;
+    return false;
+  }
+  file->reset(writable);  // and the descriptor read through closed
+  return true;
+}
+
+// Two walks, where one held too much: the first only looks, and records
+// what the plan would write; all of it reaches the disk in one batch before
+// the second walk writes.
+repaired_file repair_in_two_walks(repair_setup* setup, file_ptr* file, const char* name, std::FILE* out,
+                                  walk_words words) {
   repaired_file done;
   undo_journal& journal = setup->journal;
-  // The first walk only looks, and records what the plan would write: all
-  // of it reaches the disk in one batch before the second walk writes.
   repair_request first;
   first.dry_run = true;
   journal.for_file = nullptr;
   journal.shown = name;
   const std::uint64_t recorded = journal.writes;
-  if (!setup->dry_run) first.journal = {&journal, record_first};
+  if (!setup->dry_run) first.journal = {&journal, record_first, nullptr};
   done.walk = walk_pages(file->get(), nullptr, walk_mode::repair, words, &first);
   nothing_done(&done.walk);
   if (journal.failed || !any_count(done.walk.found)) return done;
@@ -50,19 +74,32 @@ repaired_file repair_file(repair_setup* setup, file_ptr* file, const char* name,
   // the file does not take back.
   second.dry_run = setup->dry_run || journal.writes == recorded;
   if (!second.dry_run) {
-    if (!sync_journal(&journal)) return done;
-    errno = 0;
-    std::FILE* const writable = reopen_to_write(file->get(), name);
-    if (writable == nullptr) {
-      done.cannot_write = true;
-      done.error = errno != 0 ? errno : EACCES;
-      return done;
-    }
-    file->reset(writable);  // and the descriptor read through closed
-    journal.for_file = writable;
-    second.journal = {&journal, record_second};
+    if (!sync_journal(&journal) || !open_to_write(file, name, &done)) return done;
+    journal.for_file = file->get();
+    second.journal = {&journal, record_second, nullptr};
   }
   done.walk = walk_pages(file->get(), out, walk_mode::repair, words, &second);
+  return done;
+}
+
+}  // namespace
+
+repaired_file repair_file(repair_setup* setup, file_ptr* file, const char* name, std::FILE* out, walk_words words) {
+  repaired_file done;
+  undo_journal& journal = setup->journal;
+  repair_request one;
+  one.dry_run = setup->dry_run;
+  one.hold = &setup->hold;
+  done.walk = walk_pages(file->get(), out, walk_mode::repair, words, &one);
+  if (setup->hold.gave_up) return repair_in_two_walks(setup, file, name, out, words);
+  std::FILE* writable = nullptr;
+  if (settle_held(&setup->hold, done.walk.found) > 0 && !setup->dry_run && open_to_write(file, name, &done)) {
+    writable = file->get();
+    journal.for_file = nullptr;
+    journal.shown = name;
+    one.journal = {&journal, record_held, sync_held};
+  }
+  finish_held_repairs(writable, out, words, one, &done.walk);
   return done;
 }
 

@@ -9,17 +9,23 @@
 #include "journal.h"
 
 // brendlum-repair's work on one file, which the run shares with
-// brendlum-check's (check_run.cc): a look over the whole file first, with
+// brendlum-check's (check_run.cc): one walk (walk_mode::repair) that holds
+// its plans, writes and lines to the file's end (repair_hold.h); then what
+// the whole file takes back is left, the writes are recorded in the
+// journal, which reaches the disk with one fsync, and made, and the lines
+// printed, each page's repair line after the look's. The file is opened
+// again to be written only where a write is planned, and not with
+// --dry-run.
+//
+// Where the walk held too much, the file is walked twice: a look first, with
 // no line, that records in the journal every write the plan would make
-// (journal.h); where it finds nothing, that is all. Else the repair's walk
-// (walk_mode::repair), which prints the look's lines and those of the
-// repair, with what the whole file's look takes back left. The file is
-// opened again to be written only where the first walk planned a write,
-// and not with --dry-run.
+// (journal.h); where it finds nothing, that is all. Else a walk that
+// writes as it goes, with what the first took back left.
 
 struct repair_setup {
   bool dry_run = false;
   undo_journal journal;
+  repair_hold hold;  // what the walk holds of a file to its end
 };
 
 // What brendlum-repair counts over a run, beside the look's counts.
