@@ -47,6 +47,12 @@
 //     system whose times move in steps of seconds (FAT) tells them within
 //     one step.
 //
+//   BRENDLUM_REWRITE_AT_SYNC=NAME, with BRENDLUM_SWAP_CONTENT=PATH
+//     The program's first fsync (of any file: brendlum-repair's journal
+//     before its writes) has another program write the bytes of the file at
+//     PATH over the file named NAME in the program's working directory
+//     first, as after the program read it and before it writes.
+//
 // NAME is the file's last path component.
 
 #include <dlfcn.h>
@@ -306,4 +312,29 @@ extern "C" ssize_t pwrite64(int fd, const void* bytes, std::size_t size, off64_t
     }
   }
   return real(fd, bytes, size, offset);
+}
+
+extern "C" int fsync(int fd) {
+  static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+  static bool done = false;
+  const char* const name = std::getenv("BRENDLUM_REWRITE_AT_SYNC");
+  const char* const content = std::getenv("BRENDLUM_SWAP_CONTENT");
+  if (!done && name != nullptr && content != nullptr) {
+    done = true;
+    const pid_t writer = fork();
+    if (writer == 0) {
+      // Another program: none of this one's descriptors.
+      const int from = open(content, O_RDONLY);
+      const int to = open(name, O_WRONLY);
+      char bytes[65536];
+      ssize_t got = 0;
+      while (from >= 0 && to >= 0 && (got = read(from, bytes, sizeof bytes)) > 0)
+        if (write(to, bytes, static_cast<std::size_t>(got)) != got) _exit(1);
+      _exit(from >= 0 && to >= 0 && got == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(writer, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) _exit(92);
+  }
+  return real(fd);
 }
