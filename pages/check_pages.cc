@@ -610,7 +610,12 @@ void plan_page(walk& w, const unsigned char* bytes, const checked_page& page, co
                std::uint64_t page_offset, const page_headers& h) {
   // A repair that holds takes back at the file's end what it takes back.
   const bool disproved = w.hold == nullptr && disproved_in(w.repair->looked, why.cause);
-  const page_verdict verdict{why.cause, page.size, !page.cut, disproved, codec_confirms(bytes, page, why, h)};
+  const page_verdict verdict{why.cause,
+                             page.size,
+                             !page.cut,
+                             disproved,
+                             codec_confirms(bytes, page, why, h),
+                             h.content != page_context::holds::by_granule};
   page_repair& repair = buffers.repairs[w.repairs++];
   // In JSON, the repair's members go into the page's object, before its
   // closing brace.

@@ -26,7 +26,10 @@
 //   the walk tells in codec_confirms; else the page is left, and the
 //   look's line says where the bit is.
 // - Anything else, and a verdict the rest of the file took back (a serial
-//   number, a checksum variant or stream headers disproved): left.
+//   number, a checksum variant or stream headers disproved): left. So are
+//   stream headers of a codec the look does not know, which it names by
+//   their granule position alone: nothing checked their packets, and a
+//   damaged page of them looks the same.
 //
 // Pages inside which another whole page begins, and pages that reach past
 // the end of the file, are never wrong pages: the look names them cut and
@@ -57,6 +60,9 @@ struct page_verdict {
   bool whole = true;            // neither cut by another page nor reaching past the file
   bool disproved = false;       // the file takes back this kind of explanation
   bool codec_confirms = false;  // a larger page: the codec confirms the bit
+  // Stream headers: the codec is known, and its packets were checked; else
+  // the look took the page for headers by its granule position alone.
+  bool headers_checked = true;
 };
 
 struct repair_step {
