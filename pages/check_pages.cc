@@ -1034,7 +1034,11 @@ walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode, walk_wor
                    .end = 0,
                    .at_end = false,
                    .failed = false,
-                   .spare = mode == walk_mode::look ? buffers.pages_ahead : nullptr,
+                   // A look, and a repair that holds its writes to the
+                   // file's end, may read the next block beside the walk.
+                   .spare = mode == walk_mode::look || (mode == walk_mode::repair && repair->hold != nullptr)
+                                ? buffers.pages_ahead
+                                : nullptr,
                    .spare_usable = false,
                    .reading_ahead = false,
                    .took_ahead = false,

@@ -25,10 +25,16 @@ std::size_t batch_page[batch_size];  // each one's page among those held
 // compares at once.
 unsigned char again[most_held];
 
+void let_go_of_pages(held_pages* pages) {
+  for (held_page* block : pages->blocks) give_back_held_block(block);
+  pages->blocks.clear();
+  pages->count = 0;
+}
+
 void give_up(repair_hold* hold) {
   hold->gave_up = true;
   std::string().swap(hold->text);
-  std::vector<held_page>().swap(hold->pages);
+  let_go_of_pages(&hold->pages);
 }
 
 bool room_for(repair_hold* hold, std::size_t text, std::size_t pages) {
@@ -61,7 +67,9 @@ std::size_t next_batch(repair_hold& hold, std::size_t* next) {
 }
 
 std::size_t first_write(const repair_hold& hold) {
-  return static_cast<std::size_t>(std::find_if(hold.pages.begin(), hold.pages.end(), writes_to) - hold.pages.begin());
+  std::size_t k = 0;
+  while (k < hold.pages.size() && !writes_to(hold.pages[k])) ++k;
+  return k;
 }
 
 // Every held write recorded in the journal, which then reaches the disk.
@@ -273,12 +281,9 @@ char* put_held_lines(char* at, const page_repair& repair, file_outcome outcome, 
 void clear_hold(repair_hold* hold) {
   hold->gave_up = false;
   // What a large file took is not kept for the next.
-  if (hold->text.capacity() > (std::size_t{1} << 20) || hold->pages.capacity() > 4096) {
-    std::string().swap(hold->text);
-    std::vector<held_page>().swap(hold->pages);
-  }
+  if (hold->text.capacity() > (std::size_t{1} << 20)) std::string().swap(hold->text);
   hold->text.clear();
-  hold->pages.clear();
+  let_go_of_pages(&hold->pages);
   hold->times = {};
 }
 
@@ -295,18 +300,29 @@ bool hold_text(repair_hold* hold, const char* text, std::size_t size) {
 
 bool hold_page(repair_hold* hold, const held_page& page) {
   if (!room_for(hold, 0, 1)) return false;
-  try {
-    hold->pages.push_back(page);
-  } catch (const std::bad_alloc&) {
-    give_up(hold);
-    return false;
+  held_pages& pages = hold->pages;
+  if (pages.count == pages.blocks.size() * held_pages::per_block) {
+    void* const block = take_held_block();
+    try {
+      if (block != nullptr) pages.blocks.push_back(static_cast<held_page*>(block));
+    } catch (const std::bad_alloc&) {
+      give_back_held_block(block);
+      give_up(hold);
+      return false;
+    }
+    if (block == nullptr) {
+      give_up(hold);
+      return false;
+    }
   }
+  pages[pages.count++] = page;
   return true;
 }
 
 std::size_t settle_held(repair_hold* hold, const file_findings& found) {
   std::size_t writes = 0;
-  for (held_page& page : hold->pages) {
+  for (std::size_t k = 0; k < hold->pages.size(); ++k) {
+    held_page& page = hold->pages[k];
     repair_step& step = page.repair.step;
     if (step.action == repair_action::restamp && disproved_in(found, page.repair.cause))
       step = {repair_action::leave, left_because::disproved};

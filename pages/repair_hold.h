@@ -9,6 +9,7 @@
 #include "file_guard.h"
 #include "finding_json.h"
 #include "findings.h"
+#include "held_memory.h"
 #include "language.h"
 #include "repair_plan.h"
 #include "walk_text.h"
@@ -76,11 +77,23 @@ struct held_page {
   held_write write;  // where repair.step is not to leave the page
 };
 
+// The held pages, in blocks (held_memory.h): they grow without a copy of
+// what they hold.
+struct held_pages {
+  static constexpr std::size_t per_block = held_block_size / sizeof(held_page);
+  std::vector<held_page*> blocks;
+  std::size_t count = 0;
+
+  std::size_t size() const { return count; }
+  held_page& operator[](std::size_t k) { return blocks[k / per_block][k % per_block]; }
+  const held_page& operator[](std::size_t k) const { return blocks[k / per_block][k % per_block]; }
+};
+
 struct repair_hold {
   std::size_t most = std::size_t{128} << 20;  // bytes of text and pages
   bool gave_up = false;
   std::string text;  // the file's lines, but the repairs', from its first
-  std::vector<held_page> pages;
+  held_pages pages;
   file_times times{};  // the file's as the walk began
 };
 
