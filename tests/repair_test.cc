@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // brendlum-repair's undo journal where it cannot be written, and a run
-// ended by a signal at any moment: no change without its record, and the
-// undo gives back the files as they were. (The library of damaged files,
+// ended by a signal at any moment: no change without its record, the
+// undo gives back the files as they were, and the report (--json) tells
+// every change made. (The library of damaged files,
 // repaired and undone: check_reasons_test.)
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "files.h"
 #include "launch.h"
 #include "ogg_pages.h"
+#include "report_facts.h"
 #include "tmpfs_mount.h"
 
 namespace {
@@ -260,6 +262,60 @@ TEST_F(repair, a_signal_at_any_moment_leaves_a_journal_the_files_agree_with) {
   // The moments fell before, amid and after the writes.
   EXPECT_GT(with_journal, 0);
   EXPECT_GT(stopped_midway, 0);
+}
+
+// Ended by a signal amid a file, the report is still whole and tells every
+// change made: with --json every line a whole object (brendlum-check's
+// too), the cut file's marked. The moments are spread over a run's own
+// length.
+TEST_F(repair, a_signal_amid_a_file_leaves_a_report_of_every_change) {
+  if (starts_windows_program(repairer_command())) GTEST_SKIP() << "signals are sent to the Linux program";
+  a = stale_file(60000);
+  b = stale_file(20000);
+  const auto stamped_in = [](const std::string& now, const std::string& was) {
+    std::size_t stamped = 0;
+    for (std::size_t at = 22; at < now.size(); at += 200) stamped += now.compare(at, 4, was, at, 4) != 0 ? 1 : 0;
+    return stamped;
+  };
+  write_both();
+  const auto began = std::chrono::steady_clock::now();
+  ASSERT_EQ(run(brendlum_repair({"-q", "a.ogg", "b.ogg"}, dir)).status, 0);
+  const auto whole_run = std::chrono::steady_clock::now() - began;
+  struct mode {
+    bool repairs;
+    std::vector<std::string> args;
+  } const modes[] = {{true, {"--json", "a.ogg", "b.ogg"}}, {false, {"--json", "a.ogg", "b.ogg"}}};
+  for (const mode& m : modes) {
+    int cut = 0;  // runs that the signal ended amid a file, told so
+    for (int tenth = 1; tenth < 10; tenth += 2) {
+      SCOPED_TRACE((m.repairs ? "brendlum-repair " : "brendlum-check ") + m.args[0] + " after " +
+                   std::to_string(tenth) + "/10 of a run");
+      fs::remove_all(dir + "/state");
+      write_both();
+      running child = start(m.repairs ? brendlum_repair(m.args, dir) : brendlum_check(m.args, dir));
+      std::this_thread::sleep_for(whole_run * tenth / 10);
+      kill(child.pid, SIGTERM);
+      const finished end = finish(child);
+      ASSERT_TRUE(end.status == 128 + SIGTERM || end.status == 0 || (!m.repairs && end.status == 1)) << end.status;
+      const std::size_t stamped[] = {stamped_in(read_file(dir + "/a.ogg"), a),
+                                     stamped_in(read_file(dir + "/b.ogg"), b)};
+      // Read by Python's JSON parser, strictly; the checksums written each
+      // have their page's object.
+      std::size_t restamped[2] = {0, 0};
+      std::size_t file = 2;
+      for (const std::string& fact : facts_of_json(end.out)) {
+        if (fact.starts_with("file ") || fact.starts_with("repaired ") || fact.starts_with("cut ")) {
+          file = fact.find(hex_of("a.ogg")) != std::string::npos ? 0 : 1;
+          cut += fact.starts_with("cut ") ? 1 : 0;
+        }
+        if (fact.ends_with(" restamped")) ++restamped[file];
+      }
+      EXPECT_EQ(restamped[0], stamped[0]);
+      EXPECT_EQ(restamped[1], stamped[1]);
+      EXPECT_EQ(end.out.find("\"kind\":\"summary\"") != std::string::npos, end.status != 128 + SIGTERM) << end.out;
+    }
+    EXPECT_GT(cut, 0) << "no moment fell amid a file";
+  }
 }
 
 }  // namespace

@@ -153,6 +153,8 @@ void print_json_file_end(const walk_result& walk, const char* not_listed) {
   print_json(tail + "}\n");
 }
 
+void print_json_file_cut() { print_json("],\"ended_by_signal\":true}\n"); }
+
 void print_json_unreadable(const char* name, bool folder, int error) {
   std::string line = folder ? "{\"kind\":\"unreadable_folder\"," : "{\"kind\":\"unreadable_file\",";
   line += json_name(name) + error_members(error);

@@ -37,6 +37,11 @@ inline constexpr char name_too_long[] = "name_too_long";      // a pipe takes no
 // the list. `not_listed` is null for a file listed.
 void print_json_file_end(const walk_result& walk, const char* not_listed);
 
+// The end of the object of a file that a signal cuts, after the findings
+// found so far, in place of the members a whole walk gives:
+// ],"ended_by_signal":true}
+void print_json_file_cut();
+
 // A file that cannot be opened, or a folder that cannot be read, with
 // errno's name and text: {"kind":"unreadable_file",...}.
 void print_json_unreadable(const char* name, bool folder, int error);

@@ -75,7 +75,12 @@ struct check_state {
   repair_setup repair;  // brendlum-repair's
   repair_counts repaired;
   bool journal_told = false;
+  // The file walked now, from the start of its report to its end: what a
+  // signal that ends the run there cuts.
+  const char* under_way = nullptr;
 };
+
+check_state* running = nullptr;  // the run, for what a signal's end owes its report
 
 void clear_progress(check_state* state) { clear_progress_line(&state->progress, state->terminal); }
 
@@ -244,8 +249,20 @@ void tell_repaired(const check_state& state, const char* name, const walk_result
       {name, walk.pages_checked, walk.pages_wrong, walk.pages_restamped, walk.pages_set_back, walk.pages_left});
 }
 
+// What the report owes the file under way when a signal ends the run in
+// its walk (check_stop.h), where the walk's lines so far are whole: the
+// end of its JSON object, saying that the rest of the file was not walked.
+// The lines need nothing more: the file simply has no closing line.
+void finish_cut_file() {
+  check_state* const state = running;
+  if (state == nullptr || state->under_way == nullptr) return;
+  state->under_way = nullptr;
+  if (state->json) print_json_file_cut();
+}
+
 // brendlum-repair: one open file, looked at and repaired.
 void repair_one(check_state* state, file_ptr* file, const char* name) {
+  state->under_way = name;
   if (state->json) {
     print_json_file_start(name);
   } else if (!state->quiet) {
@@ -260,6 +277,7 @@ void repair_one(check_state* state, file_ptr* file, const char* name) {
     print_json_repair_end(walk, state->repair.dry_run, done.cannot_write ? cannot_read : status,
                           done.cannot_write ? done.error : 0);
   }
+  state->under_way = nullptr;
   before_report(state);
   if (state->json) {
     if (done.cannot_write) state->status = cannot_read;
@@ -283,6 +301,7 @@ void check_file(check_state* state, file_ptr* open, const char* name, const std:
     return;
   }
   std::FILE* const file = open->get();
+  state->under_way = name;
   if (state->json) {
     print_json_file_start(name);
   } else if (!state->quiet) {
@@ -296,6 +315,7 @@ void check_file(check_state* state, file_ptr* open, const char* name, const std:
   const finding_row* const kept_off = kept_off_list(walk.found, state->only_stale, &put_on);
   const char* not_listed = kept_off != nullptr ? kept_off->name : put_on ? nullptr : nothing_to_mend;
   if (state->list.file && not_listed == nullptr && !list_name(state, listed)) not_listed = name_too_long;
+  state->under_way = nullptr;
   if (state->json) {
     print_json_file_end(walk, not_listed);
   } else if (state->quiet) {
@@ -501,7 +521,8 @@ int check_all(check_state* state, int argc, char* argv[]) {
     print_report(stdout, in_language(*state->words->usage, report_language()));
   // No progress line beside JSON: its reader is a program.
   if (!options.json) state->terminal = find_progress_terminal();
-  stop_cleanly_on_signals(&state->list, &state->progress, &state->terminal);
+  running = state;
+  stop_cleanly_on_signals(&state->list, &state->progress, &state->terminal, finish_cut_file);
   state->progress.started_ms = now_ms();
   folder_walk walk;
   for (const int index : options.names) {

@@ -20,6 +20,7 @@ namespace {
 mend_list* volatile watched_list = nullptr;
 progress_state* volatile watched_progress = nullptr;
 const progress_terminal* volatile watched_terminal = nullptr;
+void (*volatile finish_report_first)() = nullptr;
 
 volatile std::sig_atomic_t holding = 0;  // how many stop_held live
 volatile std::sig_atomic_t pending = 0;  // a signal that came meanwhile
@@ -83,12 +84,13 @@ void stop_by(int signal) {
 }
 
 // The end the first signal asked for, in the run's own flow: the progress
-// line cleared, the report written out, and only then the list, so that
-// every name in it has its lines in the report.
+// line cleared, the report finished and written out, and only then the
+// list, so that every name in it has its lines in the report.
 void write_out_before_end() {
   progress_state* const progress = watched_progress;
   const progress_terminal* const terminal = watched_terminal;
   if (progress != nullptr && terminal != nullptr) clear_progress_line(progress, *terminal);
+  if (void (*const finish_report)() = finish_report_first; finish_report != nullptr) finish_report();
   flush_report(stdout);
   if (mend_list* const list = watched_list; list != nullptr && list->file) close_mend_list(list);
 }
@@ -124,7 +126,9 @@ void install(int signal) {
 
 }  // namespace
 
-void stop_cleanly_on_signals(mend_list* list, progress_state* progress, const progress_terminal* terminal) {
+void stop_cleanly_on_signals(mend_list* list, progress_state* progress, const progress_terminal* terminal,
+                             void (*finish_report)()) {
+  finish_report_first = finish_report;
   watched_list = list;
   watched_progress = progress;
   watched_terminal = terminal;

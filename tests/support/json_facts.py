@@ -12,6 +12,8 @@
 #   finding REASON PAGE STORED RIGHT REPAIR   (brendlum-repair's: what was done,
 #                                         "left/WHY" for a page left)
 #   finding KIND                          (any other finding)
+#   cut NAME_HEX                          (a file whose walk a signal cut, either
+#                                         program's; its findings follow)
 #   unreadable_file NAME_HEX ERRNO        (unreadable_folder the same)
 #   summary FILES FILES_WRONG PAGES_WRONG PAGES_SAFE
 #   repair_summary WHOLE IN_PART LEFT RESTAMPED SET_BACK PAGES_LEFT JOURNAL
@@ -70,6 +72,10 @@ def finding_facts(f):
 
 def facts(o):
     kind = o["kind"]
+    if kind == "file" and "ended_by_signal" in o:
+        if o["ended_by_signal"] is not True or any(k in o for k in ("pages_checked", "status", "listed")):
+            raise ValueError("ended_by_signal: %r" % o)
+        return ["cut %s" % name_hex(o)] + [finding_facts(f) for f in o["findings"]]
     if kind == "file" and "pages_restamped" in o:
         if o["dry_run"] not in (True, False):
             raise ValueError("dry_run: %r" % o)
