@@ -154,6 +154,16 @@ struct walk {
   std::size_t writes;            // and the writes they take
 };
 
+const walk_result* under_way = nullptr;  // the result of the walk under way
+
+// Shows the walk's result (walk_under_way) while the walk lasts.
+struct shown_under_way {
+  explicit shown_under_way(const walk_result* result) { under_way = result; }
+  shown_under_way(const shown_under_way&) = delete;
+  shown_under_way& operator=(const shown_under_way&) = delete;
+  ~shown_under_way() { under_way = nullptr; }
+};
+
 // Lets go of the file however the walk ends.
 struct let_go_at_end {
   explicit let_go_at_end(file_guard* taken) : guard(taken) {}
@@ -1020,6 +1030,8 @@ bool check_pages(std::FILE* file, std::FILE* out) { return walk_pages(file, out,
 
 void ready_to_mend() { guard_from_start(); }
 
+const walk_result* walk_under_way() { return under_way; }
+
 walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode, walk_words words,
                        const repair_request* repair) {
   static const repair_request no_repair{};
@@ -1061,6 +1073,7 @@ walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode, walk_wor
          .repairs = 0,
          .writes = 0};
   const let_go_at_end let_go(&w.guard);
+  const shown_under_way shown(&w.result);
   forget_all_headers(&buffers.headers);
   const reading_ahead_ends reading_ends(&w.pages);
   if (mode != walk_mode::mend) pass_over_leading_tag(w);

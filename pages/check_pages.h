@@ -104,3 +104,9 @@ walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode, walk_wor
 // writes ended when they did not all go in.
 void finish_held_repairs(std::FILE* file, std::FILE* out, walk_words words, const repair_request& repair,
                          walk_result* walk);
+
+// What the walk under way has counted and found so far, as far as the lines
+// it has printed tell (null when none is under way): for a program that a
+// signal ends in the middle of a file (end_request.h), which takes effect
+// only where those agree, to say what became of the file until then.
+const walk_result* walk_under_way();

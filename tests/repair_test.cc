@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // brendlum-repair's undo journal where it cannot be written, and a run
 // ended by a signal at any moment: no change without its record, the
-// undo gives back the files as they were, and the report (--json) tells
-// every change made. (The library of damaged files,
+// undo gives back the files as they were, and the report (-q, --json)
+// tells every change made. (The library of damaged files,
 // repaired and undone: check_reasons_test.)
 
 #include <gtest/gtest.h>
@@ -265,9 +265,9 @@ TEST_F(repair, a_signal_at_any_moment_leaves_a_journal_the_files_agree_with) {
 }
 
 // Ended by a signal amid a file, the report is still whole and tells every
-// change made: with --json every line a whole object (brendlum-check's
-// too), the cut file's marked. The moments are spread over a run's own
-// length.
+// change made: with -q the line of each file changed, the one cut too;
+// with --json every line a whole object (brendlum-check's too), the cut
+// file's marked. The moments are spread over a run's own length.
 TEST_F(repair, a_signal_amid_a_file_leaves_a_report_of_every_change) {
   if (starts_windows_program(repairer_command())) GTEST_SKIP() << "signals are sent to the Linux program";
   a = stale_file(60000);
@@ -284,7 +284,8 @@ TEST_F(repair, a_signal_amid_a_file_leaves_a_report_of_every_change) {
   struct mode {
     bool repairs;
     std::vector<std::string> args;
-  } const modes[] = {{true, {"--json", "a.ogg", "b.ogg"}}, {false, {"--json", "a.ogg", "b.ogg"}}};
+  } const modes[] = {
+      {true, {"-q", "a.ogg", "b.ogg"}}, {true, {"--json", "a.ogg", "b.ogg"}}, {false, {"--json", "a.ogg", "b.ogg"}}};
   for (const mode& m : modes) {
     int cut = 0;  // runs that the signal ended amid a file, told so
     for (int tenth = 1; tenth < 10; tenth += 2) {
@@ -299,6 +300,23 @@ TEST_F(repair, a_signal_amid_a_file_leaves_a_report_of_every_change) {
       ASSERT_TRUE(end.status == 128 + SIGTERM || end.status == 0 || (!m.repairs && end.status == 1)) << end.status;
       const std::size_t stamped[] = {stamped_in(read_file(dir + "/a.ogg"), a),
                                      stamped_in(read_file(dir + "/b.ogg"), b)};
+      if (m.args[0] == "-q") {
+        // "NAME: R neu gestempelt, ..." with R the checksums written.
+        const std::string ends_cut = "; durch Signal beendet, Rest der Datei nicht untersucht\n";
+        for (std::size_t f = 0; f < 2; ++f) {
+          const std::string name = f == 0 ? "a.ogg: " : "b.ogg: ";
+          const std::size_t line = end.out.find(name);
+          if (stamped[f] == 0) {
+            EXPECT_EQ(line, std::string::npos) << end.out;
+            continue;
+          }
+          ASSERT_NE(line, std::string::npos) << "no line for " << stamped[f] << " changes: " << end.out;
+          const std::string told = std::to_string(stamped[f]) + " neu gestempelt, 0 Bit zurueckgesetzt, 0 gelassen";
+          EXPECT_EQ(end.out.compare(line + name.size(), told.size(), told), 0) << end.out;
+          cut += end.out.find(ends_cut, line) != std::string::npos ? 1 : 0;
+        }
+        continue;
+      }
       // Read by Python's JSON parser, strictly; the checksums written each
       // have their page's object.
       std::size_t restamped[2] = {0, 0};

@@ -87,6 +87,11 @@ void print_quiet_line(const char* name, const walk_result& walk) {
 }
 
 void print_quiet_findings(const walk_result& walk, bool after_first, bool repaired) {
+  print_quiet_parts(walk, after_first, repaired);
+  print_message(stdout, line_end, {});
+}
+
+void print_quiet_parts(const walk_result& walk, bool after_first, bool repaired) {
   const file_findings& found = walk.found;
   bool first = !after_first;
   for (const finding_row& row : finding_table) {
@@ -97,7 +102,6 @@ void print_quiet_findings(const walk_result& walk, bool after_first, bool repair
     const finding_place& place = found.first[static_cast<std::size_t>(row.kind)];
     print_message(stdout, row.quiet, {count, walk.pages_checked, pages_safe(found), place.value, place.page});
   }
-  print_message(stdout, line_end, {});
 }
 
 void print_quiet_unreadable(const char* name, bool folder, int error) {

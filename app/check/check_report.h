@@ -49,6 +49,8 @@ void print_quiet_line(const char* name, const walk_result& walk);
 // through the line's end; `repaired`: but for the wrong pages, which
 // brendlum-repair's own part counts.
 void print_quiet_findings(const walk_result& walk, bool after_first, bool repaired);
+// The same up to the line's end, for a part after them.
+void print_quiet_parts(const walk_result& walk, bool after_first, bool repaired);
 // -q: "NAME: nicht lesbar (REASON)", or "Ordner nicht lesbar".
 void print_quiet_unreadable(const char* name, bool folder, int error);
 

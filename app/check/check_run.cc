@@ -251,13 +251,26 @@ void tell_repaired(const check_state& state, const char* name, const walk_result
 
 // What the report owes the file under way when a signal ends the run in
 // its walk (check_stop.h), where the walk's lines so far are whole: the
-// end of its JSON object, saying that the rest of the file was not walked.
-// The lines need nothing more: the file simply has no closing line.
+// end of its JSON object, and brendlum-repair's -q line when the file was
+// changed, both saying that the rest of the file was not walked. The
+// lines without -q need nothing more: the file simply has no closing line.
 void finish_cut_file() {
   check_state* const state = running;
   if (state == nullptr || state->under_way == nullptr) return;
+  const char* const name = state->under_way;
   state->under_way = nullptr;
-  if (state->json) print_json_file_cut();
+  if (state->json) {
+    print_json_file_cut();
+    return;
+  }
+  const walk_result* const walk = walk_under_way();
+  if (!state->quiet || state->program != program_kind::repair || walk == nullptr || !walk->wrote) return;
+  print_message(stdout, quiet_name, {name});
+  print_message(stdout, quiet_repaired, {walk->pages_restamped, walk->pages_set_back, walk->pages_left});
+  print_quiet_parts(*walk, true, true);
+  print_message(stdout, quiet_between, {});
+  print_message(stdout, quiet_cut, {});
+  print_message(stdout, line_end, {});
 }
 
 // brendlum-repair: one open file, looked at and repaired.

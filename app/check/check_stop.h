@@ -9,7 +9,8 @@ struct progress_terminal;
 // and SIGSEGV and its kin when another process sends them): at the walk's
 // next block or the next file (end_request.h), the progress line is
 // cleared, the report written out with the lines of every file finished
-// (and what is owed of a file cut: its JSON object closed),
+// (and what is owed of a file cut: its JSON object closed, the -q line of
+// a file brendlum-repair changed),
 // then the list gets every name found so far, whole, and the program ends
 // by that signal, as the shell expects (status 128 + its number). A second
 // signal, while that waits (on a reader of the report that has stopped

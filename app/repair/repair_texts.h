@@ -75,6 +75,10 @@ inline constexpr texts dry_run_closing_line{
 // follow it (findings.h).
 inline constexpr texts quiet_repaired{"uuu", "{1} neu gestempelt, {2} Bit zurueckgesetzt, {3} gelassen",
                                       "{1} re-stamped, {2} bit set back, {3} left"};
+// -q: the last part of the line of a file changed, when a signal ends the
+// run before the rest of the file is walked.
+inline constexpr texts quiet_cut{"", "durch Signal beendet, Rest der Datei nicht untersucht",
+                                 "ended by a signal, the rest of the file not examined"};
 // A file that has something to change, and cannot be opened to write it.
 inline constexpr texts cannot_open_to_write{"ns", "Kann \"{1}\" nicht zum Schreiben oeffnen ({2})! Nichts geaendert.\n",
                                             "Cannot open \"{1}\" to write it ({2})! Nothing changed.\n"};
