@@ -55,10 +55,12 @@ TEST_F(check, without_arguments_prints_the_usage) {
                        "\n   BRENDLUM-CHECK [-q] [--json] [--list=LISTE [--only-stale]] [--] Datei-oder-Ordner1 "
                        "[Datei-oder-Ordner2] ...\n\n"
                        "  -l LISTE, --list=LISTE  schreibt die Namen der Dateien mit falschen Seiten in LISTE,\n"
-                       "                          jeden mit einem Null-Byte danach; korrigieren dann mit\n"
-                       "                          xargs -0 -r brendlum <LISTE\n"
+                       "                          jeden mit einem Null-Byte danach\n"
                        "  --only-stale            nur Dateien in die LISTE, deren falsche Seiten alle sicher zu\n"
-                       "                          korrigieren sind (Inhalt unversehrt oder nur Stream-Header)\n"
+                       "                          korrigieren sind (Inhalt unversehrt oder nur Stream-Header);\n"
+                       "                          eine Bibliothek dann mit brendlum korrigieren:\n"
+                       "                            brendlum-check --only-stale --list=stale.list ~/Music\n"
+                       "                            xargs -0 -r brendlum <stale.list\n"
                        "  -q, --quiet             nur eine Zeile fuer jede Datei mit Befund, und die Summe:\n"
                        "                          NAME: N von M Seiten falsch (S sicher zu korrigieren)\n"
                        "                          NAME: endet mitten in Seite N\n"
@@ -75,7 +77,8 @@ TEST_F(check, without_arguments_prints_the_usage) {
                        "Kurze Optionen duerfen zusammen stehen: -ql LISTE. Englisch mit LANG=en (oder LC_ALL,\n"
                        "LC_MESSAGES).\n\n"
                        "Exit-Status: 0 alles richtig, 1 Seite falsch oder Datei nicht aus ganzen Seiten,\n"
-                       "2 Datei oder Ordner nicht lesbar. Korrigieren kann die Pruefsummen brendlum.\n"));
+                       "2 Datei oder Ordner nicht lesbar. Reparieren, was die Untersuchung beweist, kann\n"
+                       "brendlum-repair.\n"));
   EXPECT_EQ(usage.status, 0);
 }
 

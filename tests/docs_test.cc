@@ -4,7 +4,8 @@
 // FILE. A look without --only-stale lists damaged files too, and once
 // mended their damage no longer shows to any checker.
 //
-// In the README, docs/, the man pages and the Windows README, every line
+// In the README, docs/, the man pages, the Windows README and
+// brendlum-check's help text in each language, every line
 // that mends from a list (xargs running brendlum, or PowerShell reading the
 // list with ReadAllText) follows, within a few lines, a look with
 // --only-stale and --list= naming the same file; every look that writes a
@@ -22,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check_texts.h"
 #include "files.h"
 
 namespace {
@@ -231,6 +233,13 @@ TEST(docs, every_library_recipe_is_the_readmes) {
     for (const fault& f : faults_beside(lines_of(text, document.extension() == ".1"), readme)) {
       ADD_FAILURE_AT(document.generic_string().c_str(), static_cast<int>(f.line))
           << f.what << "\n    " << raw[f.line - 1];
+    }
+  }
+  for (std::size_t l = 0; l < languages; ++l) {
+    const std::vector<std::string> help = lines_of(check_usage_text[l], false);
+    for (const fault& f : faults_beside(help, readme)) {
+      ADD_FAILURE() << "brendlum-check --help, language " << l << ", line " << f.line << ": " << f.what << "\n    "
+                    << help[f.line - 1];
     }
   }
 }

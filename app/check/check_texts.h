@@ -16,10 +16,12 @@ inline constexpr plain_texts check_usage_text{
     "\n   BRENDLUM-CHECK [-q] [--json] [--list=LISTE [--only-stale]] [--] Datei-oder-Ordner1 "
     "[Datei-oder-Ordner2] ...\n\n"
     "  -l LISTE, --list=LISTE  schreibt die Namen der Dateien mit falschen Seiten in LISTE,\n"
-    "                          jeden mit einem Null-Byte danach; korrigieren dann mit\n"
-    "                          xargs -0 -r brendlum <LISTE\n"
+    "                          jeden mit einem Null-Byte danach\n"
     "  --only-stale            nur Dateien in die LISTE, deren falsche Seiten alle sicher zu\n"
-    "                          korrigieren sind (Inhalt unversehrt oder nur Stream-Header)\n"
+    "                          korrigieren sind (Inhalt unversehrt oder nur Stream-Header);\n"
+    "                          eine Bibliothek dann mit brendlum korrigieren:\n"
+    "                            brendlum-check --only-stale --list=stale.list ~/Music\n"
+    "                            xargs -0 -r brendlum <stale.list\n"
     "  -q, --quiet             nur eine Zeile fuer jede Datei mit Befund, und die Summe:\n"
     "                          NAME: N von M Seiten falsch (S sicher zu korrigieren)\n"
     "                          NAME: endet mitten in Seite N\n"
@@ -36,17 +38,20 @@ inline constexpr plain_texts check_usage_text{
     "Kurze Optionen duerfen zusammen stehen: -ql LISTE. Englisch mit LANG=en (oder LC_ALL,\n"
     "LC_MESSAGES).\n\n"
     "Exit-Status: 0 alles richtig, 1 Seite falsch oder Datei nicht aus ganzen Seiten,\n"
-    "2 Datei oder Ordner nicht lesbar. Korrigieren kann die Pruefsummen brendlum.\n",
+    "2 Datei oder Ordner nicht lesbar. Reparieren, was die Untersuchung beweist, kann\n"
+    "brendlum-repair.\n",
     "\nChecks the checksums of the pages of Ogg files, and writes nothing to them.\n"
     "A folder is checked whole: every file in it whose name ends in .ogg .oga .ogv .ogx\n"
     ".opus or .spx, in its subfolders too.\n"
     "\n   BRENDLUM-CHECK [-q] [--json] [--list=LIST [--only-stale]] [--] file-or-folder1 "
     "[file-or-folder2] ...\n\n"
     "  -l LIST, --list=LIST    writes the names of the files with wrong pages to LIST,\n"
-    "                          each followed by a zero byte; then correct them with\n"
-    "                          xargs -0 -r brendlum <LIST\n"
+    "                          each followed by a zero byte\n"
     "  --only-stale            only files in LIST whose wrong pages are all safe to\n"
-    "                          correct (content whole, or stream headers only)\n"
+    "                          correct (content whole, or stream headers only); then\n"
+    "                          correct a library with brendlum:\n"
+    "                            brendlum-check --only-stale --list=stale.list ~/Music\n"
+    "                            xargs -0 -r brendlum <stale.list\n"
     "  -q, --quiet             a line only for each file with a finding, and the summary:\n"
     "                          NAME: N of M pages wrong (S safe to correct)\n"
     "                          NAME: ends inside page N\n"
@@ -63,7 +68,7 @@ inline constexpr plain_texts check_usage_text{
     "Short options may stand together: -ql LIST. German with LANG=de (or LC_ALL,\n"
     "LC_MESSAGES), and in the C locale.\n\n"
     "Exit status: 0 all right, 1 a page wrong or a file not of whole pages,\n"
-    "2 a file or folder unreadable. brendlum corrects the checksums.\n"};
+    "2 a file or folder unreadable. brendlum-repair repairs what the look proves.\n"};
 
 // printf format for --version; the argument is the version.
 inline constexpr char check_version_format[] = "brendlum-check %s\n";
