@@ -265,9 +265,11 @@ TEST_F(repair, a_signal_at_any_moment_leaves_a_journal_the_files_agree_with) {
 }
 
 // Ended by a signal amid a file, the report is still whole and tells every
-// change made: with -q the line of each file changed, the one cut too;
-// with --json every line a whole object (brendlum-check's too), the cut
-// file's marked. The moments are spread over a run's own length.
+// change made: with -q the line of each file changed; with --json every
+// line a whole object (brendlum-check's too), the cut file's marked. The
+// repair writes a file only at the end of its walk, and a signal waits for
+// those writes: a file it ends amid is unchanged. The moments are spread
+// over a run's own length.
 TEST_F(repair, a_signal_amid_a_file_leaves_a_report_of_every_change) {
   if (starts_windows_program(repairer_command())) GTEST_SKIP() << "signals are sent to the Linux program";
   a = stale_file(60000);
@@ -300,6 +302,8 @@ TEST_F(repair, a_signal_amid_a_file_leaves_a_report_of_every_change) {
       ASSERT_TRUE(end.status == 128 + SIGTERM || end.status == 0 || (!m.repairs && end.status == 1)) << end.status;
       const std::size_t stamped[] = {stamped_in(read_file(dir + "/a.ogg"), a),
                                      stamped_in(read_file(dir + "/b.ogg"), b)};
+      EXPECT_TRUE(stamped[0] == 0 || stamped[0] == 60000) << stamped[0] << " of a.ogg's pages";
+      EXPECT_TRUE(stamped[1] == 0 || stamped[1] == 20000) << stamped[1] << " of b.ogg's pages";
       if (m.args[0] == "-q") {
         // "NAME: R neu gestempelt, ..." with R the checksums written.
         const std::string ends_cut = "; durch Signal beendet, Rest der Datei nicht untersucht\n";
@@ -332,7 +336,9 @@ TEST_F(repair, a_signal_amid_a_file_leaves_a_report_of_every_change) {
       EXPECT_EQ(restamped[1], stamped[1]);
       EXPECT_EQ(end.out.find("\"kind\":\"summary\"") != std::string::npos, end.status != 128 + SIGTERM) << end.out;
     }
-    EXPECT_GT(cut, 0) << "no moment fell amid a file";
+    if (!m.repairs) {
+      EXPECT_GT(cut, 0) << "no moment fell amid a file";
+    }
   }
 }
 
