@@ -62,8 +62,9 @@ struct repair_journal {
 
 struct repair_request {
   bool dry_run = false;
-  // What a look over the whole file found first: the explanations the rest
-  // of the file takes back are not written on.
+  // A walk that writes as it goes: what a look over the whole file found
+  // first, whose explanations the rest of the file takes back are not
+  // written on.
   file_findings looked{};
   repair_journal journal{};
   // Where the walk holds its plans, writes and lines to the file's end

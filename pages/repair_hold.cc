@@ -188,24 +188,31 @@ void count_page(walk_result* walk, const held_page& page, file_outcome outcome, 
   if (!dry_run && outcome == file_outcome::done) walk->wrote = true;
 }
 
-// The held lines, each page's repair line after the look's.
+// The held lines, each page's repair line after the look's, gathered in a
+// buffer and printed a buffer's worth at a time.
 void print_held(std::FILE* out, const repair_hold& hold, walk_words words, bool dry_run, bool warn, walk_result* walk) {
-  static char line[longest_repair_line() + longest(remote_text) + most_wrong_page_line];
+  constexpr std::size_t most_line = longest_repair_line() + longest(remote_text) + most_wrong_page_line;
+  static char lines[64 * 1024 + most_line];
+  char* at = lines;
+  const auto put_text = [&](std::uint64_t from, std::uint64_t to) {
+    print_report(out, lines, static_cast<std::size_t>(at - lines));
+    print_report(out, hold.text.data() + from, static_cast<std::size_t>(to - from));
+    at = lines;
+  };
   std::uint64_t from = 0;
   for (std::size_t k = 0; k < hold.pages.size(); ++k) {
     const held_page& page = hold.pages[k];
     const file_outcome outcome = writes_to(page) ? page.write.outcome : file_outcome::failed;
     count_page(walk, page, outcome, dry_run);
     if (out == nullptr) continue;
-    print_report(out, hold.text.data() + from, static_cast<std::size_t>(page.repair.line_end - from));
+    if (page.repair.line_end > from) put_text(from, page.repair.line_end);
     from = page.repair.line_end;
-    char* at = line;
     if (k == 0 && warn && !words.json) at = put_message(at, remote_text[words.lang], {});
     at = page.repair.look_held ? put_held_lines(at, page.repair, outcome, dry_run, words)
                                : put_repair_line(at, page.repair, outcome, dry_run, words);
-    print_report(out, line, static_cast<std::size_t>(at - line));
+    if (at - lines >= 64 * 1024) put_text(from, from);
   }
-  if (out != nullptr) print_report(out, hold.text.data() + from, static_cast<std::size_t>(hold.text.size() - from));
+  if (out != nullptr) put_text(from, hold.text.size());
 }
 
 // The writes stopped at `page`: said after the lines, as a walk says how

@@ -56,6 +56,9 @@ bool open_journal(undo_journal* journal) {
     journal->file = create_journal_file(journal->name);
   }
   if (journal->file == nullptr) return fail(journal);
+  // A large file's journal holds a line for each of its pages: written in
+  // large parts, it costs few calls.
+  std::setvbuf(journal->file, nullptr, _IOFBF, std::size_t{1} << 20);
   return std::fputs(first_line, journal->file) >= 0 || fail(journal);
 }
 

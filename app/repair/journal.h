@@ -18,17 +18,19 @@
 //   ...
 //
 // A file's line comes before its writes: who it is, as it was then, and its
-// full name. The first walk over a file, which only looks, records every
-// write the plan would make there, and the batch reaches the disk with one
-// fsync before the second walk makes any: one batch, one fsync for a file.
-// A write of the second walk that the first did not plan (the file changed
-// between them) is recorded, and on the disk, before its own batch is
-// made. So a run ended at any moment, by a signal or a crash, leaves a
-// journal that holds every change made; it may hold changes not made (the
-// rest of a file, a page the second walk left after all). The undo tells
-// the two apart as the file does: it puts the old bytes back only where the
-// file still holds the new ones, which a change not made never left
-// there.
+// full name. The repair's walk holds a file's writes to its end
+// (repair_hold.h); then every one is recorded (record_writes) and the
+// batch reaches the disk with one fsync before the first is made. Where
+// the walk held too much, the file is walked twice: the first walk, which
+// only looks, records every write the plan would make there, and the batch
+// reaches the disk before the second walk makes any; a write of the second
+// walk that the first did not plan (the file changed between them) is
+// recorded, and on the disk, before its own batch is made. So a run ended
+// at any moment, by a signal or a crash, leaves a journal that holds every
+// change made; it may hold changes not made (those after a crash, the rest
+// of a file, a page the second walk left after all). The undo tells the
+// two apart as the file does: it puts the old bytes back only where the
+// file still holds the new ones, which a change not made never left there.
 //
 // One journal is written for a run, and only once the run has something to
 // write: in the user's state folder (journal_platform.h), named by the time
