@@ -54,11 +54,11 @@ planned_write as_planned(const held_write& w) {
   return p;
 }
 
-// The next writes from held page *next on, batch_size at the most, into
-// batch; *next moves past them.
-std::size_t next_batch(repair_hold& hold, std::size_t* next) {
+// The next writes of held pages from *next on and before `to`, batch_size
+// at the most, into batch; *next moves past them.
+std::size_t next_batch(repair_hold& hold, std::size_t* next, std::size_t to) {
   std::size_t n = 0;
-  for (; *next < hold.pages.size() && n < batch_size; ++*next) {
+  for (; *next < to && n < batch_size; ++*next) {
     if (!writes_to(hold.pages[*next])) continue;
     batch_page[n] = *next;
     batch[n++] = as_planned(hold.pages[*next].write);
@@ -72,12 +72,24 @@ std::size_t first_write(const repair_hold& hold) {
   return k;
 }
 
-// Every held write recorded in the journal, which then reaches the disk.
-bool record_held(const repair_journal& journal, std::FILE* file, repair_hold& hold) {
-  std::size_t next = 0;
-  for (std::size_t n = 0; (n = next_batch(hold, &next)) > 0;)
+// The writes of held pages `from` to `to` recorded in the journal.
+bool record_range(const repair_journal& journal, std::FILE* file, repair_hold& hold, std::size_t from, std::size_t to) {
+  for (std::size_t n = 0; journal.record != nullptr && (n = next_batch(hold, &from, to)) > 0;)
     if (!journal.record(journal.context, file, batch, n)) return false;
-  return journal.sync == nullptr || journal.sync(journal.context);
+  return true;
+}
+
+// A large file's writes are made in stages: each stage's records reach the
+// disk before its writes, and the next stage's while they are made.
+constexpr std::size_t fewest_stage_writes = 16384;
+constexpr std::size_t most_stages = 8;
+
+// Where the stage of `per_stage` writes that begins at held page `from`
+// ends.
+std::size_t stage_end(const repair_hold& hold, std::size_t from, std::size_t per_stage) {
+  std::size_t writes = 0;
+  while (from < hold.pages.size() && writes < per_stage) writes += writes_to(hold.pages[from++]) ? 1 : 0;
+  return from;
 }
 
 // Where the writes stopped: at a held page (pages.size() for none), and why.
@@ -86,11 +98,13 @@ struct writes_stop {
   file_outcome why;
 };
 
-// The held pages from `from` on that take a write and lie, with those
-// before them, within `again` from the first one's start: into batch_page.
-std::size_t next_group(const repair_hold& hold, std::size_t from, std::int64_t* start, std::size_t* size) {
+// The held pages from `from` on and before `to` that take a write and lie,
+// with those before them, within `again` from the first one's start: into
+// batch_page.
+std::size_t next_group(const repair_hold& hold, std::size_t from, std::size_t to, std::int64_t* start,
+                       std::size_t* size) {
   std::size_t n = 0;
-  for (std::size_t k = from; k < hold.pages.size() && n < batch_size; ++k) {
+  for (std::size_t k = from; k < to && n < batch_size; ++k) {
     const held_write& w = hold.pages[k].write;
     if (!writes_to(hold.pages[k])) continue;
     if (n == 0) *start = w.page;
@@ -119,15 +133,15 @@ std::size_t as_read_again(const repair_hold& hold, std::int64_t start, std::size
   return n;
 }
 
-// The held writes from page `from` on, through the mapping: the pages are
+// The held writes from page `from` on and before `to`, through the mapping: the pages are
 // read again, a group at a time, and compared with what the walk read, as
 // their checksums tell; the guard then compares those bytes with the file
 // once more around its writes (replace_in_order).
-writes_stop write_again(file_guard* guard, repair_hold& hold, std::size_t from) {
+writes_stop write_again(file_guard* guard, repair_hold& hold, std::size_t from, std::size_t to) {
   for (;;) {
     std::int64_t start = 0;
     std::size_t size = 0;
-    const std::size_t n = next_group(hold, from, &start, &size);
+    const std::size_t n = next_group(hold, from, to, &start, &size);
     if (n == 0) return {hold.pages.size(), file_outcome::done};
     bool failed = false;
     const std::size_t got = read_at(guard->file, start, again, size, &failed);
@@ -140,6 +154,8 @@ writes_stop write_again(file_guard* guard, repair_hold& hold, std::size_t from) 
   }
 }
 
+walk_end end_for(file_outcome why) { return why == file_outcome::unreadable ? walk_end::read_error : walk_end::in_use; }
+
 // Lets go of the file however the writes end.
 struct let_go_after {
   explicit let_go_after(file_guard* taken) : guard(taken) {}
@@ -149,10 +165,49 @@ struct let_go_after {
   file_guard* guard;
 };
 
-// The held writes made in `file`: as they are where nobody else can write
-// it, else through the mapping after the pages are read again. *warn: the
-// file lies where others may change it unseen.
-writes_stop make_held_writes(std::FILE* file, repair_hold& hold, bool* warn) {
+// The writes of held pages `from` to `to` made: as they are where nobody
+// else can write the file, else through the mapping after the pages are
+// read again.
+writes_stop write_range(file_guard* guard, repair_hold& hold, std::size_t from, std::size_t to) {
+  while (guard->kind != guard_kind::mapped) {
+    const std::size_t n = next_batch(hold, &from, to);
+    if (n == 0) return {hold.pages.size(), file_outcome::done};
+    const std::size_t made = replace_unheld(guard, batch, n);
+    for (std::size_t i = 0; i < made; ++i) hold.pages[batch_page[i]].write.outcome = batch[i].outcome;
+    if (made < n) {
+      from = batch_page[made];  // the lease is lost: the rest through the mapping
+      break;
+    }
+  }
+  return write_again(guard, hold, from, to);
+}
+
+std::size_t writes_held(const repair_hold& hold) {
+  std::size_t writes = 0;
+  for (std::size_t k = 0; k < hold.pages.size(); ++k) writes += writes_to(hold.pages[k]) ? 1 : 0;
+  return writes;
+}
+
+// A repair without a journal (a test's) records nothing.
+bool begin_sync(const repair_journal& journal) {
+  return journal.begin_sync == nullptr || journal.begin_sync(journal.context);
+}
+bool end_sync(const repair_journal& journal) {
+  return journal.end_sync == nullptr || journal.end_sync(journal.context);
+}
+bool sync_now(const repair_journal& journal) { return begin_sync(journal) && end_sync(journal); }
+
+// The held writes recorded in the journal and made in `file`, stage by
+// stage. *end: how the writes end when they stop. *warn: the file lies
+// where others may change it unseen.
+writes_stop make_held_writes(std::FILE* file, repair_hold& hold, const repair_journal& journal, walk_end* end,
+                             bool* warn) {
+  const std::size_t size = hold.pages.size();
+  const std::size_t per_stage = std::max(fewest_stage_writes, writes_held(hold) / most_stages + 1);
+  const writes_stop no_journal{first_write(hold), file_outcome::failed};
+  *end = walk_end::no_journal;
+  std::size_t to = stage_end(hold, 0, per_stage);
+  if (!record_range(journal, file, hold, 0, to) || !sync_now(journal)) return no_journal;
   file_guard guard{};
   guard.file = file;
   guard.times = hold.times;
@@ -160,19 +215,24 @@ writes_stop make_held_writes(std::FILE* file, repair_hold& hold, bool* warn) {
   // The times tell whether anything was written since the walk began.
   const file_outcome taken = take_file(&guard, {0, nullptr, 0});
   *warn = guard.remote;
+  *end = end_for(taken);
   if (taken != file_outcome::done) return {first_write(hold), taken};
-  std::size_t next = 0;
-  while (guard.kind != guard_kind::mapped) {
-    const std::size_t n = next_batch(hold, &next);
-    if (n == 0) return {hold.pages.size(), file_outcome::done};
-    const std::size_t made = replace_unheld(&guard, batch, n);
-    for (std::size_t i = 0; i < made; ++i) hold.pages[batch_page[i]].write.outcome = batch[i].outcome;
-    if (made < n) {
-      next = batch_page[made];  // the lease is lost: the rest through the mapping
-      break;
+  for (std::size_t from = 0;;) {
+    const std::size_t next_to = stage_end(hold, to, per_stage);
+    const bool next_begun = to < size && record_range(journal, file, hold, to, next_to) && begin_sync(journal);
+    const writes_stop stop = write_range(&guard, hold, from, to);
+    const bool next_synced = next_begun && end_sync(journal);
+    *end = end_for(stop.why);
+    if (stop.page < size || to == size) return stop;
+    if (!next_synced) {
+      *end = walk_end::no_journal;
+      std::size_t k = to;
+      while (k < size && !writes_to(hold.pages[k])) ++k;
+      return {k, file_outcome::failed};
     }
+    from = to;
+    to = next_to;
   }
-  return write_again(&guard, hold, next);
 }
 
 // Counts what became of a wrong page.
@@ -234,8 +294,6 @@ void tell_stop(std::FILE* out, walk_words words, const held_page& page, walk_end
   }
   print_report(out, text, static_cast<std::size_t>(at - text));
 }
-
-walk_end end_for(file_outcome why) { return why == file_outcome::unreadable ? walk_end::read_error : walk_end::in_use; }
 
 // A repair's line of what became of a wrong page, at `at`.
 // The same as members of the page's JSON object.
@@ -344,15 +402,8 @@ void finish_held_repairs(std::FILE* file, std::FILE* out, walk_words words, cons
   bool warn = false;
   writes_stop stop{hold.pages.size(), file_outcome::done};
   walk_end end = walk_end::in_use;
-  if (file != nullptr && !repair.dry_run && first_write(hold) < hold.pages.size()) {
-    if (repair.journal.record != nullptr && !record_held(repair.journal, file, hold)) {
-      stop = {first_write(hold), file_outcome::failed};
-      end = walk_end::no_journal;
-    } else {
-      stop = make_held_writes(file, hold, &warn);
-      end = end_for(stop.why);
-    }
-  }
+  if (file != nullptr && !repair.dry_run && first_write(hold) < hold.pages.size())
+    stop = make_held_writes(file, hold, repair.journal, &end, &warn);
   print_held(out, hold, words, repair.dry_run, warn, walk);
   // A journal that failed stops the run, which says so.
   if (stop.page < hold.pages.size() && end != walk_end::no_journal)

@@ -131,6 +131,40 @@ TEST_F(repair, a_journal_that_cannot_be_written_stops_before_any_change) {
   EXPECT_EQ(read_file(dir + "/old.journal"), "keep");
 }
 
+// A large file's writes go in stages, each after its records reached the
+// disk: a journal that fills up amid them stops the repair before the
+// first write it could not record, and the undo gives back the rest.
+TEST_F(repair, a_journal_full_amid_a_large_file_stops_where_its_records_end) {
+  const tmpfs_mount small(dir + "/small", "size=1m");
+  if (!small.mounted) GTEST_SKIP() << "no tmpfs here";
+  a = stale_file(60000);
+  write_file(dir + "/a.ogg", a);
+  launch how = brendlum_repair({"--journal=" + small.path + "/j", "a.ogg"}, dir);
+  how.err = to::pipe;
+  const finished ran = run(how);
+  EXPECT_EQ(ran.status, 2) << ran.err;
+  EXPECT_NE(ran.err.find("(No space left on device)"), std::string::npos) << ran.err;
+  const std::string now = read_file(dir + "/a.ogg");
+  std::size_t stamped = 0;
+  std::size_t first_left = 0;
+  for (std::size_t at = 22; at < now.size(); at += 200) {
+    const bool changed = now.compare(at, 4, a, at, 4) != 0;
+    if (changed && first_left != 0) ADD_FAILURE() << "a page stamped after one left, at " << at;
+    if (!changed && first_left == 0) first_left = at;
+    stamped += changed ? 1 : 0;
+  }
+  // At least a first stage, and not all of them.
+  EXPECT_GE(stamped, 16384U);
+  EXPECT_LT(stamped, 60000U);
+  std::size_t lines = 0;
+  for (std::size_t at = ran.out.find(" geschrieben\n"); at != std::string::npos;
+       at = ran.out.find(" geschrieben\n", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, stamped);
+  EXPECT_EQ(run(brendlum_repair({"--undo", small.path + "/j"}, dir)).status, 0);
+  EXPECT_TRUE(read_file(dir + "/a.ogg") == a) << "the undo did not give the file back";
+}
+
 // A bit is set back on a page of 11,450 bytes, and left on one a byte
 // larger, where the checksum alone does not pin it down.
 TEST_F(repair, a_bit_is_set_back_up_to_11450_bytes) {

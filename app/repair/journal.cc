@@ -161,6 +161,21 @@ bool sync_journal(undo_journal* journal) {
   return true;
 }
 
+bool begin_journal_sync(undo_journal* journal) {
+  if (journal->failed) return false;
+  errno = 0;
+  if (!begin_sync(journal->file)) return fail(journal);
+  return true;
+}
+
+bool end_journal_sync(undo_journal* journal) {
+  errno = 0;
+  if (!end_sync()) return fail(journal);
+  journal->unsynced = false;
+  journal->synced = true;
+  return true;
+}
+
 bool record_batch(undo_journal* journal, std::FILE* file, const planned_write* writes, std::size_t count) {
   const auto recorded_ahead = [journal](const planned_write& w) {
     const std::int64_t offset = w.span.offset + static_cast<std::int64_t>(w.field);

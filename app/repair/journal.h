@@ -75,6 +75,10 @@ bool record_writes(undo_journal* journal, std::FILE* file, const planned_write* 
 bool record_ahead(undo_journal* journal, std::FILE* file, const planned_write* writes, std::size_t count);
 // Hands what is recorded to the disk: one fsync. False when not.
 bool sync_journal(undo_journal* journal);
+// The same, begun beside the caller, who must then wait for it
+// (end_journal_sync); false when it cannot be begun or failed.
+bool begin_journal_sync(undo_journal* journal);
+bool end_journal_sync(undo_journal* journal);
 // The second walk, before a batch of writes: each one recorded ahead, or
 // recorded now and on the disk. False when not, and then nothing of the
 // batch may be written.

@@ -22,6 +22,15 @@ std::FILE* create_journal_file(const std::string& name);
 // system cannot.
 bool sync_to_disk(std::FILE* file);
 
+// The same begun beside the caller, who goes on with other work and then
+// waits for it: a large file's records reach the disk while the repair
+// makes the writes recorded before them. begin_sync hands what `file`
+// buffers to the system, and false, with errno, when it cannot; a sync
+// begun must be waited for (end_sync), which is false, with errno, when it
+// failed. On Windows the sync is made at once.
+bool begin_sync(std::FILE* file);
+bool end_sync();
+
 // A file as the journal knows it: the device and inode, size and times
 // when its record is made. The undo puts bytes back only into the file of
 // the same device, inode and size.

@@ -2,6 +2,8 @@
 // The undo journal on Linux: the state folder of the XDG base directories,
 // fsync, and the file behind a descriptor.
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +72,47 @@ std::FILE* create_journal_file(const std::string& name) {
 }
 
 bool sync_to_disk(std::FILE* file) { return std::fflush(file) == 0 && fsync(fileno(file)) == 0; }
+
+namespace {
+
+// The sync under way beside the caller: one at a time.
+struct sync_beside {
+  pthread_t thread{};
+  int fd = -1;
+  int error = 0;  // its errno, 0 once done right
+  bool begun = false;
+};
+sync_beside syncing;
+
+void* sync_descriptor(void*) {
+  syncing.error = fsync(syncing.fd) == 0 ? 0 : errno;
+  return nullptr;
+}
+
+}  // namespace
+
+bool begin_sync(std::FILE* file) {
+  if (std::fflush(file) != 0) return false;
+  syncing.fd = fileno(file);
+  syncing.error = 0;
+  // The thread takes no signal: the program's handlers run on its own.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  syncing.begun = pthread_create(&syncing.thread, nullptr, sync_descriptor, nullptr) == 0;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  // Without a thread, the sync now.
+  if (!syncing.begun) sync_descriptor(nullptr);
+  return true;
+}
+
+bool end_sync() {
+  if (syncing.begun) pthread_join(syncing.thread, nullptr);
+  syncing.begun = false;
+  errno = syncing.error;
+  return syncing.error == 0;
+}
 
 journal_identity journal_identity_of(std::FILE* file) {
   struct stat status {};

@@ -71,6 +71,21 @@ std::FILE* create_journal_file(const std::string& name) {
 
 bool sync_to_disk(std::FILE* file) { return std::fflush(file) == 0 && _commit(_fileno(file)) == 0; }
 
+namespace {
+int sync_error = 0;
+}  // namespace
+
+bool begin_sync(std::FILE* file) {
+  if (std::fflush(file) != 0) return false;
+  sync_error = _commit(_fileno(file)) == 0 ? 0 : errno;
+  return true;
+}
+
+bool end_sync() {
+  errno = sync_error;
+  return sync_error == 0;
+}
+
 journal_identity journal_identity_of(std::FILE* file) {
   BY_HANDLE_FILE_INFORMATION information{};
   if (GetFileInformationByHandle(handle_of(file), &information) == 0) return {};
