@@ -17,8 +17,9 @@
 // brendlum-repair walks a file once, and holds what it would write and say
 // until the file's end: a verdict on a checksum variant, a serial number or
 // stream headers may be taken back by any later page, and the undo journal
-// must reach the disk before the first write, with one fsync for the whole
-// file rather than one for each block. So the walk only plans: it keeps
+// must reach the disk before the writes it holds, with one fsync for the
+// whole file (or a few stages of a large one) rather than one for each
+// block. So the walk only plans: it keeps
 // each wrong page's plan, the write that takes (where it goes, the bytes
 // old and new, and the page as it was read, by its checksum), and the lines
 // of the look, which it does not print yet. At the end the verdicts the

@@ -20,7 +20,8 @@
 // A file's line comes before its writes: who it is, as it was then, and its
 // full name. The repair's walk holds a file's writes to its end
 // (repair_hold.h); then every one is recorded (record_writes) and the
-// batch reaches the disk with one fsync before the first is made. Where
+// batch reaches the disk with one fsync before the first is made (or,
+// for many, stage by stage, each before its own writes). Where
 // the walk held too much, the file is walked twice: the first walk, which
 // only looks, records every write the plan would make there, and the batch
 // reaches the disk before the second walk makes any; a write of the second

@@ -12,7 +12,7 @@
 // brendlum-check's (check_run.cc): one walk (walk_mode::repair) that holds
 // its plans, writes and lines to the file's end (repair_hold.h); then what
 // the whole file takes back is left, the writes are recorded in the
-// journal, which reaches the disk with one fsync, and made, and the lines
+// journal, which reaches the disk before they are made, and the lines
 // printed, each page's repair line after the look's. The file is opened
 // again to be written only where a write is planned, and not with
 // --dry-run.
