@@ -2,7 +2,6 @@
 #include "wrong_page.h"
 
 #include <algorithm>
-#include <bit>
 #include <optional>
 
 #include "crc_algebra.h"
@@ -76,7 +75,9 @@ std::uint32_t serial_before(const unsigned char* page, std::size_t size, std::ui
 wrong_page explain_wrong_page(const unsigned char* page, std::size_t size, std::uint32_t stored, std::uint32_t computed,
                               const page_context& context) {
   const std::uint32_t difference = stored ^ computed;
-  if (std::popcount(difference) == 1) return {finding::checksum_bit, 0, 0, 0};
+  // One bit set, tested without a count of bits, which takes a call where
+  // the CPU is not known to count them.
+  if (difference != 0 && (difference & (difference - 1)) == 0) return {finding::checksum_bit, 0, 0, 0};
   if (const std::optional<finding> variant = variant_carried(page, size, stored, computed, context))
     return {*variant, 0, 0, 0};
 
