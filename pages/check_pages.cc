@@ -472,9 +472,12 @@ void confirm_serials(walk& w, std::size_t count) {
     buffers.serial_disproved[i] = false;
     const bool wrong = is_wrong(page);
     if (!wrong && w.guesses.count == 0) continue;
-    const std::uint32_t before = wrong ? serial_before(bytes, page.size, page.stored, page.computed) : 0;
-    const serial_match match = match_serial_guess(&w.guesses, load_le32(bytes + page_serial_offset),
-                                                  (bytes[page_flags_offset] & first_page_flag) != 0, wrong, before, i);
+    const std::uint32_t serial = load_le32(bytes + page_serial_offset);
+    const bool first = (bytes[page_flags_offset] & first_page_flag) != 0;
+    const std::uint32_t before = wrong && serial_before_wanted(w.guesses, serial, first)
+                                     ? serial_before(bytes, page.size, page.stored, page.computed)
+                                     : 0;
+    const serial_match match = match_serial_guess(&w.guesses, serial, first, wrong, before, i);
     buffers.serial_disproved[i] = match.disproves;
     if (match.confirms == no_match) continue;
     buffers.serial_confirmed[i] = true;
@@ -485,8 +488,9 @@ void confirm_serials(walk& w, std::size_t count) {
 
 // What the look knows of the stream of the wrong page at `bytes`.
 page_context context_of(const walk& w, const unsigned char* bytes, bool serial_confirmed) {
-  const std::optional<std::uint32_t> next = next_sequence(w.streams, load_le32(bytes + page_serial_offset));
-  return {serial_confirmed, next.has_value(), next.value_or(0), w.variants_tried, w.variant};
+  const open_stream* const stream = open_stream_of(w.streams, load_le32(bytes + page_serial_offset));
+  return {serial_confirmed, stream != nullptr, stream != nullptr ? stream->next_sequence : 0, w.variants_tried,
+          w.variant};
 }
 
 // A look follows the wrong checksum variant of the file's pages: the one

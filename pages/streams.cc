@@ -39,19 +39,24 @@ missing_pages note_stream_page(open_streams* open, const stream_page& page) {
   return missing;
 }
 
-std::optional<std::uint32_t> next_sequence(const open_streams& open, std::uint32_t serial) {
+const open_stream* open_stream_of(const open_streams& open, std::uint32_t serial) {
   const open_stream* const end = open.stream.data() + open.count;
   const open_stream* const found =
       std::find_if(open.stream.data(), end, [serial](const open_stream& s) { return s.serial == serial; });
-  if (found == end) return std::nullopt;
-  return found->next_sequence;
+  return found != end ? found : nullptr;
 }
 
 codec codec_of(const open_streams& open, std::uint32_t serial) {
-  const open_stream* const end = open.stream.data() + open.count;
-  const open_stream* const found =
-      std::find_if(open.stream.data(), end, [serial](const open_stream& s) { return s.serial == serial; });
-  return found != end ? found->what : codec::unknown;
+  const open_stream* const found = open_stream_of(open, serial);
+  return found != nullptr ? found->what : codec::unknown;
+}
+
+bool serial_before_wanted(const serial_guesses& guesses, std::uint32_t serial, bool first_of_stream) {
+  if (first_of_stream) return true;
+  const serial_guesses::guess* const end = guesses.guesses.data() + guesses.count;
+  const serial_guesses::guess* const found = std::find_if(
+      guesses.guesses.data(), end, [serial](const serial_guesses::guess& g) { return g.serial == serial; });
+  return found != end && !found->broken;
 }
 
 serial_match match_serial_guess(serial_guesses* guesses, std::uint32_t serial, bool first_of_stream, bool wrong,

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 #include "stream_codec.h"
 
@@ -53,9 +52,8 @@ struct stream_page {
 // new stream), and a number that goes back or repeats miss none.
 missing_pages note_stream_page(open_streams* open, const stream_page& page);
 
-// The sequence number the next page of stream `serial` should carry, while
-// the stream is open.
-std::optional<std::uint32_t> next_sequence(const open_streams& open, std::uint32_t serial);
+// Stream `serial`, while it is open; else null.
+const open_stream* open_stream_of(const open_streams& open, std::uint32_t serial);
 
 // The codec stream `serial`, open, carries: unknown where the look does
 // not know it, or the stream is not open.
@@ -95,6 +93,11 @@ struct serial_match {
   // pattern.
   bool disproves;
 };
+
+// Whether match_serial_guess compares or keeps the serial_before of a wrong
+// page of stream `serial`: on a stream's first page, and while the stream's
+// guess stands. Elsewhere it is not looked at, and need not be worked out.
+bool serial_before_wanted(const serial_guesses& guesses, std::uint32_t serial, bool first_of_stream);
 
 // Page `in_hand` of stream `serial`, a stream's first page when
 // `first_of_stream`: wrong with `before` its serial_before, or right.
