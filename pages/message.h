@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -211,26 +212,43 @@ inline constexpr std::array<char, 200> decimal_pairs = [] {
   return pairs;
 }();
 
+// Puts the decimal digits of `number` so that they end at `end`; returns
+// where they begin. Four digits go at a time, their two pairs apart, so that
+// each division waits on the one before once in four digits, not in two;
+// and the divisions are of 32 bits once the number fits in them.
+inline char* decimal_before(char* end, std::uint64_t number) {
+  const auto put_pair = [](char* at, std::uint32_t pair) { std::copy_n(&decimal_pairs[std::size_t{2} * pair], 2, at); };
+  const auto put_four = [&end, put_pair](std::uint32_t four) {
+    end -= 4;
+    put_pair(end, four / 100);
+    put_pair(end + 2, four % 100);
+  };
+  for (; number > 0xFFFFFFFFu; number /= 10000) put_four(static_cast<std::uint32_t>(number % 10000));
+  auto n = static_cast<std::uint32_t>(number);
+  for (; n >= 10000; n /= 10000) put_four(n % 10000);
+  if (n >= 100) {
+    end -= 2;
+    put_pair(end, n % 100);
+    n /= 100;
+  }
+  if (n >= 10) {
+    end -= 2;
+    put_pair(end, n);
+  } else {
+    *--end = static_cast<char>('0' + n);
+  }
+  return end;
+}
+
 template <class Sink>
 void put_value(Sink& sink, char form, const message_value& value) {
   char digits[20];
   char* end = digits + sizeof digits;
   char* at = end;
   switch (form) {
-    case 'u': {
-      std::uint64_t number = value.number;
-      for (; number >= 100; number /= 100) {
-        at -= 2;
-        std::copy_n(&decimal_pairs[2 * (number % 100)], 2, at);
-      }
-      if (number >= 10) {
-        at -= 2;
-        std::copy_n(&decimal_pairs[2 * number], 2, at);
-      } else {
-        *--at = static_cast<char>('0' + number);
-      }
+    case 'u':
+      at = decimal_before(end, value.number);
       break;
-    }
     case 'x':
       for (int shift = 0; shift < 32; shift += 8) {
         at -= 2;
@@ -280,10 +298,14 @@ void format_pieces(Sink& sink, const message& m, const message_value* values, st
 }
 
 // Bytes copied as a line is made: most pieces and values are short, and go
-// in two moves of 4, 8 or 16 bytes that overlap, with no call.
+// in two moves of 4, 8 or 16 bytes that overlap, with no call; the longer
+// texts of a page's line in moves of 32, the last overlapping.
 inline char* copy_bytes(char* to, const char* from, std::size_t size) {
-  if (size > 32) return std::copy_n(from, size, to);
-  if (size >= 16) {
+  if (size > 128) return std::copy_n(from, size, to);
+  if (size > 32) {
+    for (std::size_t i = 0; i + 32 < size; i += 32) std::memcpy(to + i, from + i, 32);
+    std::memcpy(to + size - 32, from + size - 32, 32);
+  } else if (size >= 16) {
     std::memcpy(to, from, 16);
     std::memcpy(to + size - 16, from + size - 16, 16);
   } else if (size >= 8) {
@@ -298,11 +320,70 @@ inline char* copy_bytes(char* to, const char* from, std::size_t size) {
   return to + size;
 }
 
-struct buffer_sink {
-  char* at;
-  void text(const char* bytes, std::size_t size) { at = copy_bytes(at, bytes, size); }
-  void name(const char* bytes) { text(bytes, length(bytes)); }
-};
+// How many decimal digits `number` takes: bit_width(n) * log10(2) (1233 /
+// 4096, a little above it) tells within one, the powers of ten the rest. 0
+// takes one, as 1 does.
+inline constexpr std::array<std::uint64_t, 20> powers_of_ten = [] {
+  std::array<std::uint64_t, 20> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
+constexpr std::size_t decimal_size(std::uint64_t number) {
+  const std::uint64_t n = number | 1;
+  const std::size_t guess = static_cast<std::size_t>(std::bit_width(n)) * 1233 >> 12;
+  return guess + (n >= powers_of_ten[guess] ? 1 : 0);
+}
+
+// A value put straight into a buffer that has room for it.
+inline char* put_value_at(char* at, char form, const message_value& value) {
+  switch (form) {
+    case 'u': {
+      char* const end = at + decimal_size(value.number);
+      decimal_before(end, value.number);
+      return end;
+    }
+    case 'x':
+      for (std::size_t i = 0; i < 4; ++i)
+        std::copy_n(&hex_pairs[2 * ((value.number >> (24 - 8 * i)) & 0xFF)], 2, at + 2 * i);
+      return at + 8;
+    case 'h':
+      return std::copy_n(&hex_pairs[2 * (value.number & 0xFF)], 2, at);
+    case 't':
+      return copy_bytes(at, value.text, std::min(length(value.text), most_short_text));
+    default:
+      return copy_bytes(at, value.text, length(value.text));
+  }
+}
+
+// Pieces `begin` to `end` of `m` put into a buffer that has room for them.
+inline char* put_pieces(char* at, const message& m, const message_value* values, std::size_t begin, std::size_t end) {
+  for (std::size_t i = begin; i < end;) {
+    const message_piece& p = m.pieces[i];
+    switch (p.what) {
+      case message_piece::kind::text:
+        at = copy_bytes(at, m.text + p.offset, p.size);
+        ++i;
+        break;
+      case message_piece::kind::value:
+        at = put_value_at(at, p.form, values[p.index]);
+        ++i;
+        break;
+      case message_piece::kind::choice:
+        if (values[p.index].number == 1) {
+          at = put_pieces(at, m, values, i + 1, i + 1 + p.size);
+        } else {
+          at = put_pieces(at, m, values, i + 1 + p.size, i + 1 + p.size + p.other);
+        }
+        i += 1 + p.size + p.other;
+        break;
+    }
+  }
+  return at;
+}
 
 }  // namespace message_detail
 
@@ -322,7 +403,5 @@ void format_message(Sink& sink, const message& m, std::initializer_list<message_
 // Formats a bounded message into `at`, which has room for longest(m) bytes;
 // returns where the next goes.
 inline char* put_message(char* at, const message& m, std::initializer_list<message_value> values) {
-  message_detail::buffer_sink sink{at};
-  format_message(sink, m, values);
-  return sink.at;
+  return message_detail::put_pieces(at, m, values.begin(), 0, m.count);
 }
