@@ -109,10 +109,20 @@ void write_bytes(std::FILE* out, const char* text, std::size_t size) {
   if (output.terminal) write_out();
 }
 
+std::uint64_t word_at(const char* p) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
 // Where the first byte beyond ASCII lies in text[from, size), or `size`:
-// eight bytes at a time, as a page's lines are nearly all ASCII.
+// 32 bytes at a time, as a page's lines are nearly all ASCII, then eight.
 std::size_t beyond_ascii(const char* text, std::size_t from, std::size_t size) {
   constexpr std::uint64_t high_bits = 0x8080808080808080;
+  for (; size - from >= 32; from += 32) {
+    const char* const p = text + from;
+    if (((word_at(p) | word_at(p + 8) | word_at(p + 16) | word_at(p + 24)) & high_bits) != 0) break;
+  }
   for (std::uint64_t word = 0; size - from >= sizeof word; from += sizeof word) {
     std::memcpy(&word, text + from, sizeof word);
     if ((word & high_bits) != 0) break;
