@@ -466,14 +466,19 @@ mended mend_checked(walk& w, std::size_t count) {
 // an earlier one whose line is printed already keeps it.
 void confirm_serials(walk& w, std::size_t count) {
   const unsigned char* bytes = current(w.pages);
+  // A guess broken stays so until its stream begins anew: while none
+  // stands, only a stream's first page has anything to match.
+  bool standing = any_guess_stands(w.guesses);
   for (std::size_t i = 0; i < count; bytes += buffers.checked[i++].size) {
     const checked_page& page = buffers.checked[i];
     buffers.serial_confirmed[i] = false;
     buffers.serial_disproved[i] = false;
     const bool wrong = is_wrong(page);
     if (!wrong && w.guesses.count == 0) continue;
-    const std::uint32_t serial = load_le32(bytes + page_serial_offset);
     const bool first = (bytes[page_flags_offset] & first_page_flag) != 0;
+    if (!first && !standing) continue;
+    standing = true;
+    const std::uint32_t serial = load_le32(bytes + page_serial_offset);
     const std::uint32_t before = wrong && serial_before_wanted(w.guesses, serial, first)
                                      ? serial_before(bytes, page.size, page.stored, page.computed)
                                      : 0;

@@ -51,6 +51,11 @@ codec codec_of(const open_streams& open, std::uint32_t serial) {
   return found != nullptr ? found->what : codec::unknown;
 }
 
+bool any_guess_stands(const serial_guesses& guesses) {
+  const serial_guesses::guess* const begin = guesses.guesses.data();
+  return std::any_of(begin, begin + guesses.count, [](const serial_guesses::guess& g) { return !g.broken; });
+}
+
 bool serial_before_wanted(const serial_guesses& guesses, std::uint32_t serial, bool first_of_stream) {
   if (first_of_stream) return true;
   const serial_guesses::guess* const end = guesses.guesses.data() + guesses.count;

@@ -94,6 +94,10 @@ struct serial_match {
   bool disproves;
 };
 
+// Whether a guess of `guesses` stands: a page that breaks none and begins
+// no stream matches nothing.
+bool any_guess_stands(const serial_guesses& guesses);
+
 // Whether match_serial_guess compares or keeps the serial_before of a wrong
 // page of stream `serial`: on a stream's first page, and while the stream's
 // guess stands. Elsewhere it is not looked at, and need not be worked out.

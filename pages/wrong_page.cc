@@ -50,10 +50,15 @@ std::uint32_t variant_checksum(finding variant, const unsigned char* page, std::
 // The wrong checksum variant the page carries, of those the context lets it.
 std::optional<finding> variant_carried(const unsigned char* page, std::size_t size, std::uint32_t stored,
                                        std::uint32_t computed, const page_context& context) {
-  if (context.variants_tried == page_context::variants::none) return std::nullopt;
+  using variants = page_context::variants;
+  if (context.variants_tried == variants::none) return std::nullopt;
+  if (context.variants_tried == variants::one) {
+    if (is_variant(context.variant) && stored == variant_checksum(context.variant, page, size, computed))
+      return context.variant;
+    return std::nullopt;
+  }
   for (const finding variant :
        {finding::checksum_zero, finding::checksum_zlib, finding::checksum_initial, finding::checksum_inverted}) {
-    if (context.variants_tried == page_context::variants::one && variant != context.variant) continue;
     if (stored == variant_checksum(variant, page, size, computed)) return variant;
   }
   return std::nullopt;
