@@ -528,7 +528,7 @@ struct stream_begun {
 
 // A page cut by another has lost its end: its last packet is not whole.
 void tell_missing_pages(walk& w, const unsigned char* bytes, const wrong_page& why, bool cut, const stream_begun& begun,
-                        finding_place place) {
+                        const finding_place& at) {
   const std::uint32_t serial = load_le32(bytes + page_serial_offset);
   const std::uint32_t sequence =
       why.cause == finding::sequence_number ? why.old_value : load_le32(bytes + page_sequence_offset);
@@ -539,7 +539,7 @@ void tell_missing_pages(walk& w, const unsigned char* bytes, const wrong_page& w
   const missing_pages missing = note_stream_page(
       &w.streams, {serial, sequence, bytes[page_flags_offset], packet_open, begun.what, granule, begun.total_samples});
   if (missing.count == 0) return;
-  place.value = serial;
+  const finding_place place{at.page, at.offset, serial};
   tell(w, finding::pages_lost, place, {serial, missing.count, missing.first, missing.first + missing.count - 1});
 }
 
