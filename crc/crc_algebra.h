@@ -47,7 +47,7 @@ inline constexpr std::uint32_t crc_most_shift = (std::uint32_t{1} << 20) - 1;
 std::uint32_t crc_divide_by_x_power(std::uint32_t value, std::uint32_t n);
 // The two ways it is taken: through tables of multiples, one table for each
 // bit of n (80 KiB); and, where the CPU has PCLMULQDQ, by carry-less
-// multiplication with two tables of powers (8 KiB), a few times faster.
+// multiplication with tables of powers (12 KiB), a few times faster.
 std::uint32_t crc_divide_by_x_power_tables(std::uint32_t value, std::uint32_t n);
 #if BRENDLUM_X86_KERNELS
 std::uint32_t crc_divide_by_x_power_pclmul(std::uint32_t value, std::uint32_t n);
