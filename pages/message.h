@@ -299,7 +299,13 @@ void format_pieces(Sink& sink, const message& m, const message_value* values, st
 
 // Bytes copied as a line is made: most pieces and values are short, and go
 // in two moves of 4, 8 or 16 bytes that overlap, with no call; the longer
-// texts of a page's line in moves of 32, the last overlapping.
+// texts of a page's line in moves of 32, the last overlapping. Every move
+// lies within the `size` bytes; GCC, inlining this for a short text whose
+// size it does not follow, warns of the longer moves all the same.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 inline char* copy_bytes(char* to, const char* from, std::size_t size) {
   if (size > 128) return std::copy_n(from, size, to);
   if (size > 32) {
@@ -319,6 +325,9 @@ inline char* copy_bytes(char* to, const char* from, std::size_t size) {
   }
   return to + size;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // How many decimal digits `number` takes: bit_width(n) * log10(2) (1233 /
 // 4096, a little above it) tells within one, the powers of ten the rest. 0
