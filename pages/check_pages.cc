@@ -1033,6 +1033,26 @@ void pass_over_leading_tag(walk& w) {
   tell(w, finding::id3_before, {0, 0, size}, {size});
 }
 
+// A look, and a repair that holds its writes to the file's end, may read
+// the next block beside the walk.
+bool reads_ahead(walk_mode mode, const repair_request* repair) {
+  return mode == walk_mode::look || (mode == walk_mode::repair && repair->hold != nullptr);
+}
+
+// Before the first page: a look passes over a tag, a walk that may write
+// notes the file's times, and a repair that holds begins with nothing held.
+void begin_walk(walk& w) {
+  if (w.mode != walk_mode::mend) pass_over_leading_tag(w);
+  if (w.mode == walk_mode::mend || (w.mode == walk_mode::repair && !w.repair->dry_run))
+    watch_file(&w.guard, w.pages.file);
+  if (w.hold == nullptr) return;
+  clear_hold(w.hold);
+  w.hold->times = w.guard.times;
+}
+
+// A repair that held too much walks the file twice instead.
+bool held_too_much(const walk& w) { return w.hold != nullptr && w.hold->gave_up; }
+
 }  // namespace
 
 bool check_pages(std::FILE* file, std::FILE* out) { return walk_pages(file, out, walk_mode::mend).wrote; }
@@ -1055,11 +1075,7 @@ walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode, walk_wor
                    .end = 0,
                    .at_end = false,
                    .failed = false,
-                   // A look, and a repair that holds its writes to the
-                   // file's end, may read the next block beside the walk.
-                   .spare = mode == walk_mode::look || (mode == walk_mode::repair && repair->hold != nullptr)
-                                ? buffers.pages_ahead
-                                : nullptr,
+                   .spare = reads_ahead(mode, repair) ? buffers.pages_ahead : nullptr,
                    .spare_usable = false,
                    .reading_ahead = false,
                    .took_ahead = false,
@@ -1078,19 +1094,14 @@ walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode, walk_wor
          .variants_tried = page_context::variants::any,
          .variant = finding::checksum_zero,
          .repair = repair,
-         .hold = mode == walk_mode::repair ? repair->hold : nullptr,
+         .hold = repair != nullptr ? repair->hold : nullptr,
          .repairs = 0,
          .writes = 0};
   const let_go_at_end let_go(&w.guard);
   const shown_under_way shown(&w.result);
   forget_all_headers(&buffers.headers);
   const reading_ahead_ends reading_ends(&w.pages);
-  if (mode != walk_mode::mend) pass_over_leading_tag(w);
-  if (mode == walk_mode::mend || (mode == walk_mode::repair && !repair->dry_run)) watch_file(&w.guard, file);
-  if (w.hold != nullptr) {
-    clear_hold(w.hold);
-    w.hold->times = w.guard.times;
-  }
+  begin_walk(w);
   const std::size_t per_page = mode == walk_mode::repair ? most_per_repaired_page : most_per_page;
   for (;;) {
     make_room(w, per_page);
@@ -1115,7 +1126,6 @@ walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode, walk_wor
     if (ends_cut && --count == 0) return finish(w, walk_end::partial_page, true);
     if (const std::optional<walk_end> end = take_checked(w, count)) return finish(w, *end, true);
     if (ends_cut) return finish(w, walk_end::partial_page, true);
-    // Held too much: the repair walks the file twice instead.
-    if (w.hold != nullptr && w.hold->gave_up) return w.result;
+    if (held_too_much(w)) return w.result;
   }
 }

@@ -252,7 +252,8 @@ void count_page(walk_result* walk, const held_page& page, file_outcome outcome, 
 // buffer and printed a buffer's worth at a time.
 void print_held(std::FILE* out, const repair_hold& hold, walk_words words, bool dry_run, bool warn, walk_result* walk) {
   constexpr std::size_t most_line = longest_repair_line() + longest(remote_text) + most_wrong_page_line;
-  static char lines[64 * 1024 + most_line];
+  constexpr std::size_t print_size = std::size_t{64} * 1024;
+  static char lines[print_size + most_line];
   char* at = lines;
   const auto put_text = [&](std::uint64_t from, std::uint64_t to) {
     print_report(out, lines, static_cast<std::size_t>(at - lines));
@@ -270,7 +271,7 @@ void print_held(std::FILE* out, const repair_hold& hold, walk_words words, bool 
     if (k == 0 && warn && !words.json) at = put_message(at, remote_text[words.lang], {});
     at = page.repair.look_held ? put_held_lines(at, page.repair, outcome, dry_run, words)
                                : put_repair_line(at, page.repair, outcome, dry_run, words);
-    if (at - lines >= 64 * 1024) put_text(from, from);
+    if (static_cast<std::size_t>(at - lines) >= print_size) put_text(from, from);
   }
   if (out != nullptr) put_text(from, hold.text.size());
 }
