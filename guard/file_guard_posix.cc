@@ -241,6 +241,31 @@ read_span as_written(const read_span& held, const planned_write* writes, std::si
   return {held.offset, written, held.size};
 }
 
+// The writes made as they are while nobody else can write the file (held,
+// or under the lease), in their order; returns how many were made, and
+// stops where the lease is lost (the rest go through the mapping).
+std::size_t write_while_held(file_guard* guard, planned_write* writes, std::size_t count) {
+  std::size_t made = 0;
+  while (made < count && guard->kind != guard_kind::mapped) {
+    planned_write& write = writes[made];
+    bool allowed = false;
+    write.outcome = write_held(*guard, write, &allowed);
+    if (guard->kind == guard_kind::leased && (!allowed || lease_lost())) {
+      // A break that came during this correction waits for its end: the
+      // lease is still held, no other program's write can have come yet,
+      // and the times after the walk's own writes are noted. One that came
+      // before (while the walk waited on its reader) was let go at once:
+      // another program may have written since, and the times stay those
+      // noted under the lease, for the mapping's comparisons.
+      if (lease_still_held()) note_times(guard);
+      lose_lease(guard);
+    }
+    if (allowed) ++made;  // else again, through the mapping
+  }
+  if (guard->kind == guard_kind::leased) note_times(guard);
+  return made;
+}
+
 // Whether another program may write the file beside the walk: it holds it
 // open for writing, or mapped writable. Its write can come between the
 // walk's look at the bytes and its own, and a store into a mapping moves no
@@ -302,49 +327,18 @@ void let_go_of_file(file_guard* guard) {
 
 std::size_t replace_in_order(file_guard* guard, const read_span& held, planned_write* writes, std::size_t count) {
   const correction_under_way holding_signals;
-  std::size_t made = 0;
-  while (made < count) {
-    if (guard->kind == guard_kind::mapped) {
-      if (writer_beside(guard)) {
-        writes[made].outcome = file_outcome::changed;
-        break;
-      }
+  std::size_t made = write_while_held(guard, writes, count);
+  if (made < count && guard->kind == guard_kind::mapped) {
+    if (writer_beside(guard)) {
+      writes[made].outcome = file_outcome::changed;
+    } else {
       made += replace_mapped(guard, as_written(held, writes, made), writes + made, count - made);
-      break;
     }
-    planned_write& write = writes[made];
-    bool allowed = false;
-    write.outcome = write_held(*guard, write, &allowed);
-    if (guard->kind == guard_kind::leased && (!allowed || lease_lost())) {
-      // A break that came during this correction waits for its end: the
-      // lease is still held, no other program's write can have come yet,
-      // and the times after the walk's own writes are noted. One that came
-      // before (while the walk waited on its reader) was let go at once:
-      // another program may have written since, and the times stay those
-      // noted under the lease, for the mapping's comparisons.
-      if (lease_still_held()) note_times(guard);
-      lose_lease(guard);
-    }
-    if (allowed) ++made;  // else again, through the mapping
   }
-  if (guard->kind == guard_kind::leased) note_times(guard);
   return made;
 }
 
 std::size_t replace_unheld(file_guard* guard, planned_write* writes, std::size_t count) {
   const correction_under_way holding_signals;
-  std::size_t made = 0;
-  while (made < count && guard->kind != guard_kind::mapped) {
-    planned_write& write = writes[made];
-    bool allowed = false;
-    write.outcome = write_held(*guard, write, &allowed);
-    if (guard->kind == guard_kind::leased && (!allowed || lease_lost())) {
-      // As in replace_in_order: a break during this write waits for its end.
-      if (lease_still_held()) note_times(guard);
-      lose_lease(guard);
-    }
-    if (allowed) ++made;
-  }
-  if (guard->kind == guard_kind::leased) note_times(guard);
-  return made;
+  return write_while_held(guard, writes, count);
 }
