@@ -143,7 +143,11 @@ TEST_F(repair, a_journal_full_amid_a_large_file_stops_where_its_records_end) {
   how.err = to::pipe;
   const finished ran = run(how);
   EXPECT_EQ(ran.status, 2) << ran.err;
-  EXPECT_NE(ran.err.find("(No space left on device)"), std::string::npos) << ran.err;
+  EXPECT_NE(ran.err.find("nicht schreiben ("), std::string::npos) << ran.err;
+  // Wine gives its own reason.
+  if (!starts_windows_program(repairer_command())) {
+    EXPECT_NE(ran.err.find("(No space left on device)"), std::string::npos) << ran.err;
+  }
   const std::string now = read_file(dir + "/a.ogg");
   std::size_t stamped = 0;
   std::size_t first_left = 0;
@@ -156,10 +160,9 @@ TEST_F(repair, a_journal_full_amid_a_large_file_stops_where_its_records_end) {
   // At least a first stage, and not all of them.
   EXPECT_GE(stamped, 16384U);
   EXPECT_LT(stamped, 60000U);
+  const std::string written = with_line_breaks(" geschrieben\n");
   std::size_t lines = 0;
-  for (std::size_t at = ran.out.find(" geschrieben\n"); at != std::string::npos;
-       at = ran.out.find(" geschrieben\n", at + 1))
-    ++lines;
+  for (std::size_t at = ran.out.find(written); at != std::string::npos; at = ran.out.find(written, at + 1)) ++lines;
   EXPECT_EQ(lines, stamped);
   EXPECT_EQ(run(brendlum_repair({"--undo", small.path + "/j"}, dir)).status, 0);
   EXPECT_TRUE(read_file(dir + "/a.ogg") == a) << "the undo did not give the file back";
