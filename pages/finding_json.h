@@ -61,5 +61,6 @@ inline constexpr message repair_json_done{",\"repair\":\"{1}\"", "t"};
 inline constexpr message repair_json_text_kept{",\"repair\":\"{1}\",\"text_kept\":true,\"byte_before\":\"{2}\"", "th"};
 inline constexpr message repair_json_left{",\"repair\":\"left\",\"left_because\":\"{1}\"", "t"};
 // left_because's names, from not_proved on.
-inline constexpr const char* left_because_names[] = {"not_proved", "too_large", "disproved", "not_whole"};
+inline constexpr const char* left_because_names[] = {"not_proved", "too_large", "disproved", "not_whole",
+                                                     "headers_unchecked"};
 inline constexpr char not_written_name[] = "not_written";

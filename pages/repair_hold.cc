@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "check_pages.h"
@@ -11,6 +12,10 @@
 #include "stream_io.h"
 
 namespace {
+
+// A line and a JSON name for each reason a page is left, from not_proved on.
+static_assert(std::size(left_lines) == static_cast<std::size_t>(left_because::headers_unchecked));
+static_assert(std::size(left_because_names) == std::size(left_lines));
 
 // The longest line of the look for a wrong page, or its JSON object.
 constexpr std::size_t most_wrong_page_line =

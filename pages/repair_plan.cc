@@ -39,8 +39,9 @@ static_assert(plans_in_order(), "a plan for every reason of a wrong page, in the
 repair_step plan_repair(const page_verdict& verdict) {
   if (!is_reason(verdict.cause) || !verdict.whole) return {repair_action::leave, left_because::not_whole};
   const reason_plan& plan = reason_plans[static_cast<std::size_t>(verdict.cause)];
-  if (plan.action == repair_action::leave || (verdict.cause == finding::stream_headers && !verdict.headers_checked))
-    return {repair_action::leave, left_because::not_proved};
+  if (plan.action == repair_action::leave) return {repair_action::leave, left_because::not_proved};
+  if (verdict.cause == finding::stream_headers && !verdict.headers_checked)
+    return {repair_action::leave, left_because::headers_unchecked};
   if (verdict.disproved) return {repair_action::leave, left_because::disproved};
   if (plan.action == repair_action::set_bit_back && verdict.size > most_set_back_size && !verdict.codec_confirms)
     return {repair_action::leave, left_because::too_large};

@@ -46,11 +46,12 @@ enum class repair_action : unsigned char {
 
 // Why a page is left.
 enum class left_because : unsigned char {
-  nothing,     // not left
-  not_proved,  // the look cannot tell the cause: unexplained, a header that does not parse
-  too_large,   // one bit proved flipped on a page larger than most_set_back_size, unconfirmed
-  disproved,   // the explanation was taken back later in the file
-  not_whole,   // cut by another page, or reaching past the file
+  nothing,            // not left
+  not_proved,         // the look cannot tell the cause: unexplained, a header that does not parse
+  too_large,          // one bit proved flipped on a page larger than most_set_back_size, unconfirmed
+  disproved,          // the explanation was taken back later in the file
+  not_whole,          // cut by another page, or reaching past the file
+  headers_unchecked,  // stream headers of a codec not known: taken for headers by the granule position alone
 };
 
 // What the plan knows of a wrong page.

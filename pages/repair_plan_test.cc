@@ -25,7 +25,7 @@ const plan_case plan_cases[] = {
     {"stream headers", {finding::stream_headers, 60000}, restamp},
     {"stream headers of an unknown codec",
      {finding::stream_headers, 4000, true, false, false, false},
-     left(left_because::not_proved)},
+     left(left_because::headers_unchecked)},
     {"a tag's text: stamped, the text kept", {finding::header_text_bit, 60000}, restamp},
     {"a bit at the largest size", {finding::bit_flipped, most_set_back_size}, set_back},
     {"a bit one byte beyond", {finding::bit_flipped, most_set_back_size + 1}, left(left_because::too_large)},

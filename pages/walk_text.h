@@ -65,6 +65,8 @@ inline constexpr texts left_lines[] = {
     {"u", "... Page {1}: gelassen, die Erklaerung ist spaeter in der Datei widerlegt\n",
      "... Page {1}: left, the explanation is disproved later in the file\n"},
     {"u", "... Page {1}: gelassen, Seite nicht ganz\n", "... Page {1}: left, page not whole\n"},
+    {"u", "... Page {1}: gelassen, Stream-Header eines unbekannten Codecs, nicht geprueft\n",
+     "... Page {1}: left, stream headers of an unknown codec, not checked\n"},
 };
 
 // What ends a walk, after page_begun when the page where it ends has begun,

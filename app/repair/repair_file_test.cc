@@ -102,6 +102,11 @@ TEST(repair_file, held_too_much_it_walks_twice_to_the_same_end) {
     EXPECT_EQ(once.walk.pages_restamped, content == stale ? 200U : 0U);
     EXPECT_EQ(once.walk.pages_set_back, content == damaged ? 1U : 0U);
     EXPECT_EQ(once.walk.pages_left, content == disproved ? 199U : content == damaged || content == unknown ? 1U : 0U);
+    if (content == unknown) {
+      EXPECT_NE(once.out.find("... Page 51: gelassen, Stream-Header eines unbekannten Codecs, nicht geprueft\n"),
+                std::string::npos)
+          << once.out;
+    }
   }
 }
 
