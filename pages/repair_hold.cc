@@ -61,7 +61,7 @@ planned_write as_planned(const held_write& w) {
 
 // The next writes of held pages from *next on and before `to`, batch_size
 // at the most, into batch; *next moves past them.
-std::size_t next_batch(repair_hold& hold, std::size_t* next, std::size_t to) {
+std::size_t next_batch(const repair_hold& hold, std::size_t* next, std::size_t to) {
   std::size_t n = 0;
   for (; *next < to && n < batch_size; ++*next) {
     if (!writes_to(hold.pages[*next])) continue;
@@ -78,7 +78,8 @@ std::size_t first_write(const repair_hold& hold) {
 }
 
 // The writes of held pages `from` to `to` recorded in the journal.
-bool record_range(const repair_journal& journal, std::FILE* file, repair_hold& hold, std::size_t from, std::size_t to) {
+bool record_range(const repair_journal& journal, std::FILE* file, const repair_hold& hold, std::size_t from,
+                  std::size_t to) {
   for (std::size_t n = 0; journal.record != nullptr && (n = next_batch(hold, &from, to)) > 0;)
     if (!journal.record(journal.context, file, batch, n)) return false;
   return true;
