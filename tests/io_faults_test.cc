@@ -345,6 +345,69 @@ TEST_F(io_faults, a_correction_whose_flush_fails_is_reported_and_the_walk_goes_o
 }
 
 // The kernel refuses to read this process's memory at address zero.
+// brendlum-repair's walk, which holds its writes to the file's end: the
+// look's lines and the repair's, each page's after its own.
+bool repair_holding(std::FILE* file, std::FILE* out) {
+  repair_hold hold;
+  repair_request repair;
+  repair.hold = &hold;
+  walk_result walk = walk_pages(file, out, walk_mode::repair, {}, &repair);
+  settle_held(&hold, walk.found);
+  finish_held_repairs(file, out, {}, repair, &walk);
+  return walk.wrote;
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A repair writes only at the end of its walk: a read that fails ends the
+// walk there, and the pages before it are written, none after; a write the
+// system refuses is said so.
+TEST_F(io_faults, a_repair_writes_what_it_read_before_a_failure_and_says_what_it_could_not) {
+  // Stale: each page's sequence number changed after its checksum was made.
+  const auto renumbered = [](std::string page) {
+    page[18] = static_cast<char>(page[18] ^ 0x05);
+    return page;
+  };
+  const std::string file = renumbered(a) + renumbered(b) + renumbered(a);
+  const struct {
+    const char* name;
+    fd_faults faults;
+    std::size_t written;
+    std::size_t not_written;
+    const char* ends;  // how the report ends, or null
+    std::string after;
+  } cases[] = {
+      {"no fault", {}, 3, 0, nullptr, with_right_checksums(file)},
+      {"a read failing in the second page",
+       {.reads_fail_at = static_cast<std::int64_t>(a.size() + 28)},
+       1,
+       0,
+       "... Page 2: Lesefehler! Rest der Datei nicht untersucht.\n",
+       with_right_checksums(renumbered(a)) + file.substr(a.size())},
+      {"the writes refused from the second on",
+       {.writes_before_failing = 1},
+       1,
+       2,
+       nullptr,
+       with_right_checksums(renumbered(a)) + renumbered(b) + renumbered(a)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string after;
+    const std::string out = walk_with_faults(file, c.faults, &after, repair_holding);
+    EXPECT_EQ(count_of(out, " geschrieben\n"), c.written) << out;
+    EXPECT_EQ(count_of(out, " nicht geschrieben, Datei unveraendert\n"), c.not_written) << out;
+    if (c.ends != nullptr) {
+      EXPECT_TRUE(out.ends_with(c.ends)) << out;
+    }
+    EXPECT_TRUE(after == c.after) << "the file holds other bytes";
+  }
+}
+
 TEST_F(io_faults, proc_self_mem_cannot_be_read) {
   std::FILE* mem = std::fopen("/proc/self/mem", "rb+");
   if (mem == nullptr) GTEST_SKIP() << "/proc/self/mem cannot be opened here";
