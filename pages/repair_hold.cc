@@ -30,16 +30,19 @@ std::size_t batch_page[batch_size];  // each one's page among those held
 // compares at once.
 unsigned char again[most_held];
 
-void let_go_of_pages(held_pages* pages) {
-  for (held_page* block : pages->blocks) give_back_held_block(block);
-  pages->blocks.clear();
+// The held pages let go of, but for the first block where `keep_first`:
+// a run over many files takes it once, not once a file.
+void let_go_of_pages(held_pages* pages, bool keep_first) {
+  const std::size_t kept = keep_first ? std::min<std::size_t>(pages->blocks.size(), 1) : 0;
+  for (std::size_t b = kept; b < pages->blocks.size(); ++b) give_back_held_block(pages->blocks[b]);
+  pages->blocks.resize(kept);
   pages->count = 0;
 }
 
 void give_up(repair_hold* hold) {
   hold->gave_up = true;
   std::string().swap(hold->text);
-  let_go_of_pages(&hold->pages);
+  let_go_of_pages(&hold->pages, false);
 }
 
 bool room_for(repair_hold* hold, std::size_t text, std::size_t pages) {
@@ -350,12 +353,14 @@ char* put_held_lines(char* at, const page_repair& repair, file_outcome outcome, 
   return at;
 }
 
+held_pages::~held_pages() { let_go_of_pages(this, false); }
+
 void clear_hold(repair_hold* hold) {
   hold->gave_up = false;
   // What a large file took is not kept for the next.
   if (hold->text.capacity() > (std::size_t{1} << 20)) std::string().swap(hold->text);
   hold->text.clear();
-  let_go_of_pages(&hold->pages);
+  let_go_of_pages(&hold->pages, true);
   hold->times = {};
 }
 

@@ -85,6 +85,11 @@ struct held_pages {
   std::vector<held_page*> blocks;
   std::size_t count = 0;
 
+  held_pages() = default;
+  held_pages(const held_pages&) = delete;
+  held_pages& operator=(const held_pages&) = delete;
+  ~held_pages();  // gives the blocks back
+
   std::size_t size() const { return count; }
   held_page& operator[](std::size_t k) { return blocks[k / per_block][k % per_block]; }
   const held_page& operator[](std::size_t k) const { return blocks[k / per_block][k % per_block]; }
