@@ -56,8 +56,9 @@ struct repair_journal {
   void* context = nullptr;
   bool (*record)(void* context, std::FILE* file, const planned_write* writes, std::size_t count) = nullptr;
   // A repair that holds its writes: what is recorded so far handed to the
-  // disk, begun beside the writes recorded before, and waited for before
-  // the writes it is for. False when it cannot be.
+  // disk, at once (sync) or begun beside the writes recorded before and
+  // waited for before the writes it is for. False when it cannot be.
+  bool (*sync)(void* context) = nullptr;
   bool (*begin_sync)(void* context) = nullptr;
   bool (*end_sync)(void* context) = nullptr;
 };

@@ -204,7 +204,7 @@ bool begin_sync(const repair_journal& journal) {
 bool end_sync(const repair_journal& journal) {
   return journal.end_sync == nullptr || journal.end_sync(journal.context);
 }
-bool sync_now(const repair_journal& journal) { return begin_sync(journal) && end_sync(journal); }
+bool sync_now(const repair_journal& journal) { return journal.sync == nullptr || journal.sync(journal.context); }
 
 // The held writes recorded in the journal and made in `file`, stage by
 // stage. *end: how the writes end when they stop. *warn: the file lies

@@ -36,6 +36,8 @@ bool record_held(void* context, std::FILE* file, const planned_write* writes, st
   return record_writes(static_cast<undo_journal*>(context), file, writes, count);
 }
 
+bool sync_held(void* context) { return sync_journal(static_cast<undo_journal*>(context)); }
+
 bool begin_held_sync(void* context) { return begin_journal_sync(static_cast<undo_journal*>(context)); }
 
 bool end_held_sync(void* context) { return end_journal_sync(static_cast<undo_journal*>(context)); }
@@ -66,7 +68,7 @@ repaired_file repair_in_two_walks(repair_setup* setup, file_ptr* file, const cha
   journal.for_file = nullptr;
   journal.shown = name;
   const std::uint64_t recorded = journal.writes;
-  if (!setup->dry_run) first.journal = {&journal, record_first, nullptr, nullptr};
+  if (!setup->dry_run) first.journal = {&journal, record_first, nullptr, nullptr, nullptr};
   done.walk = walk_pages(file->get(), nullptr, walk_mode::repair, words, &first);
   nothing_done(&done.walk);
   if (journal.failed || !any_count(done.walk.found)) return done;
@@ -78,7 +80,7 @@ repaired_file repair_in_two_walks(repair_setup* setup, file_ptr* file, const cha
   if (!second.dry_run) {
     if (!sync_journal(&journal) || !open_to_write(file, name, &done)) return done;
     journal.for_file = file->get();
-    second.journal = {&journal, record_second, nullptr, nullptr};
+    second.journal = {&journal, record_second, nullptr, nullptr, nullptr};
   }
   done.walk = walk_pages(file->get(), out, walk_mode::repair, words, &second);
   return done;
@@ -99,7 +101,7 @@ repaired_file repair_file(repair_setup* setup, file_ptr* file, const char* name,
     writable = file->get();
     journal.for_file = nullptr;
     journal.shown = name;
-    one.journal = {&journal, record_held, begin_held_sync, end_held_sync};
+    one.journal = {&journal, record_held, sync_held, begin_held_sync, end_held_sync};
   }
   finish_held_repairs(writable, out, words, one, &done.walk);
   return done;
