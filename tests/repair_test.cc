@@ -250,15 +250,21 @@ TEST_F(repair, a_signal_at_any_moment_leaves_a_journal_the_files_agree_with) {
   if (starts_windows_program(repairer_command())) GTEST_SKIP() << "signals are sent to the Linux program";
   a = stale_file(60000);
   b = stale_file(20000);
+  // The moments are spread over a run's own length: the repair writes a
+  // file only at the end of its walk, which under an emulator takes long.
+  write_both();
+  const auto began = std::chrono::steady_clock::now();
+  ASSERT_EQ(run(brendlum_repair({"a.ogg", "b.ogg"}, dir)).status, 0);
+  const auto whole_run = std::chrono::steady_clock::now() - began;
   int with_journal = 0;
   int stopped_midway = 0;
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    for (const int ms : {0, 1, 3, 10, 30, 100}) {
-      SCOPED_TRACE(std::to_string(signal) + " after " + std::to_string(ms) + " ms");
+    for (const int tenths : {0, 1, 3, 5, 6, 7, 8, 9}) {
+      SCOPED_TRACE(std::to_string(signal) + " after " + std::to_string(tenths) + "/10 of a run");
       fs::remove_all(dir + "/state");
       write_both();
       running child = start(brendlum_repair({"a.ogg", "b.ogg"}, dir));
-      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      std::this_thread::sleep_for(whole_run * tenths / 10);
       kill(child.pid, signal);
       const finished end = finish(child);
       EXPECT_TRUE(end.status == 128 + signal || end.status == 0) << end.status;
