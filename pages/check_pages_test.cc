@@ -100,3 +100,30 @@ TEST(check_pages, the_same_damage_on_pages_of_one_stream_is_never_called_safe) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stream whose serial number was changed on every page, its checksums
+// not: each page is told by the pattern of those around it, which the look
+// carries from one batch of pages to the next. Thousands of small pages
+// make many batches; every page is explained the same.
+TEST(check_pages, a_serial_changed_on_every_page_is_told_across_batches) {
+  const std::string dir = make_temp_dir();
+  constexpr std::uint32_t count = 30000;
+  std::string file;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::string page = make_page({40}, 0x1234, i, i + 1);
+    page[5] = static_cast<char>(i == 0 ? 0x02 : i + 1 == count ? 0x04 : 0x00);
+    page[6] = 1;  // a granule position: no headers
+    page = with_right_checksums(page);
+    page[14] = 0x78;  // the serial changed afterwards
+    file += page;
+  }
+  write_file(dir + "/s.ogg", file);
+  walk_result result{};
+  look_at_file(dir + "/s.ogg", &result);
+  EXPECT_EQ(result.pages_wrong, count);
+  EXPECT_EQ(count_of(result.found, finding::serial_number), count);
+}
+
+}  // namespace
