@@ -103,6 +103,15 @@ file_outcome keep_file(file_guard* guard, const read_span& held);
 // Lets go of the file; the walk calls it on its way out.
 void let_go_of_file(file_guard* guard);
 
+// Lets go of the file however the walk, or the writes it held, end.
+struct let_go_at_end {
+  explicit let_go_at_end(file_guard* taken) : guard(taken) {}
+  let_go_at_end(const let_go_at_end&) = delete;
+  let_go_at_end& operator=(const let_go_at_end&) = delete;
+  ~let_go_at_end() { let_go_of_file(guard); }
+  file_guard* guard;
+};
+
 // One write the walk asks for: the `size` bytes at `field` of `span` (the
 // bytes as read, the old ones included) are to become the first `size` of
 // `right`. A checksum is four bytes; a bit set back is one byte, which is

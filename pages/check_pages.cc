@@ -164,15 +164,6 @@ struct shown_under_way {
   ~shown_under_way() { under_way = nullptr; }
 };
 
-// Lets go of the file however the walk ends.
-struct let_go_at_end {
-  explicit let_go_at_end(file_guard* taken) : guard(taken) {}
-  let_go_at_end(const let_go_at_end&) = delete;
-  let_go_at_end& operator=(const let_go_at_end&) = delete;
-  ~let_go_at_end() { let_go_of_file(guard); }
-  file_guard* guard;
-};
-
 void print_lines(walk& w) {
   const auto size = static_cast<std::size_t>(w.line - buffers.text);
   if (w.hold != nullptr) {
@@ -787,14 +778,7 @@ void tell_repairs(walk& w, bool warn) {
         repair.step.action == repair_action::leave ? file_outcome::failed : buffers.writes[repair.write].outcome;
     at = put_repair_line(at, repair, outcome, dry_run, w.words);
     ends[k] = static_cast<std::size_t>(at - buffers.repair_text);
-    const bool done = repair.step.action != repair_action::leave && (dry_run || outcome == file_outcome::done);
-    if (!done) {
-      ++w.result.pages_left;
-    } else if (repair.step.action == repair_action::set_bit_back) {
-      ++w.result.pages_set_back;
-    } else {
-      ++w.result.pages_restamped;
-    }
+    count_repaired(&w.result, repair, outcome, dry_run);
   }
   // From the last on, the lines after each page's move up by the repair
   // lines before them, and its own goes in.

@@ -98,6 +98,10 @@ struct walk_result {
 walk_result walk_pages(std::FILE* file, std::FILE* out, walk_mode mode, walk_words words = {},
                        const repair_request* repair = nullptr);
 
+// Counts what became of a wrong page that a repair planned `repair` for,
+// its write's outcome `outcome`: re-stamped, set back, or left.
+void count_repaired(walk_result* walk, const page_repair& repair, file_outcome outcome, bool dry_run);
+
 // The end of a repair that held its plans (repair_request::hold): the
 // verdicts the whole file took back are left (settle_held, called first), the
 // writes are recorded in the journal, which reaches the disk, and made in

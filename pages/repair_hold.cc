@@ -165,15 +165,6 @@ writes_stop write_again(file_guard* guard, repair_hold& hold, std::size_t from, 
 
 walk_end end_for(file_outcome why) { return why == file_outcome::unreadable ? walk_end::read_error : walk_end::in_use; }
 
-// Lets go of the file however the writes end.
-struct let_go_after {
-  explicit let_go_after(file_guard* taken) : guard(taken) {}
-  let_go_after(const let_go_after&) = delete;
-  let_go_after& operator=(const let_go_after&) = delete;
-  ~let_go_after() { let_go_of_file(guard); }
-  file_guard* guard;
-};
-
 // The writes of held pages `from` to `to` made: as they are where nobody
 // else can write the file, else through the mapping after the pages are
 // read again.
@@ -220,7 +211,7 @@ writes_stop make_held_writes(std::FILE* file, repair_hold& hold, const repair_jo
   file_guard guard{};
   guard.file = file;
   guard.times = hold.times;
-  const let_go_after let_go(&guard);
+  const let_go_at_end let_go(&guard);
   // The times tell whether anything was written since the walk began.
   const file_outcome taken = take_file(&guard, {0, nullptr, 0});
   *warn = guard.remote;
@@ -244,19 +235,6 @@ writes_stop make_held_writes(std::FILE* file, repair_hold& hold, const repair_jo
   }
 }
 
-// Counts what became of a wrong page.
-void count_page(walk_result* walk, const held_page& page, file_outcome outcome, bool dry_run) {
-  const bool done = writes_to(page) && (dry_run || outcome == file_outcome::done);
-  if (!done) {
-    ++walk->pages_left;
-  } else if (page.repair.step.action == repair_action::set_bit_back) {
-    ++walk->pages_set_back;
-  } else {
-    ++walk->pages_restamped;
-  }
-  if (!dry_run && outcome == file_outcome::done) walk->wrote = true;
-}
-
 // The held lines, each page's repair line after the look's, gathered in a
 // buffer and printed a buffer's worth at a time.
 void print_held(std::FILE* out, const repair_hold& hold, walk_words words, bool dry_run, bool warn, walk_result* walk) {
@@ -273,7 +251,8 @@ void print_held(std::FILE* out, const repair_hold& hold, walk_words words, bool 
   for (std::size_t k = 0; k < hold.pages.size(); ++k) {
     const held_page& page = hold.pages[k];
     const file_outcome outcome = writes_to(page) ? page.write.outcome : file_outcome::failed;
-    count_page(walk, page, outcome, dry_run);
+    count_repaired(walk, page.repair, outcome, dry_run);
+    if (!dry_run && outcome == file_outcome::done) walk->wrote = true;
     if (out == nullptr) continue;
     if (page.repair.line_end > from) put_text(from, page.repair.line_end);
     from = page.repair.line_end;
@@ -335,6 +314,17 @@ char* put_repair_line(char* at, const page_repair& repair, file_outcome outcome,
   if (repair.step.action == repair_action::set_bit_back)
     return put_message(at, line, {repair.page_number, repair.byte, static_cast<std::uint64_t>(repair.bit)});
   return put_message(at, line, {repair.page_number, repair.computed, repair.byte, repair.before});
+}
+
+void count_repaired(walk_result* walk, const page_repair& repair, file_outcome outcome, bool dry_run) {
+  const bool done = repair.step.action != repair_action::leave && (dry_run || outcome == file_outcome::done);
+  if (!done) {
+    ++walk->pages_left;
+  } else if (repair.step.action == repair_action::set_bit_back) {
+    ++walk->pages_set_back;
+  } else {
+    ++walk->pages_restamped;
+  }
 }
 
 char* put_held_lines(char* at, const page_repair& repair, file_outcome outcome, bool dry_run, walk_words words) {

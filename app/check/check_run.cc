@@ -273,8 +273,9 @@ void finish_cut_file() {
   print_message(stdout, line_end, {});
 }
 
-// brendlum-repair: one open file, looked at and repaired.
-void repair_one(check_state* state, file_ptr* file, const char* name) {
+// A file's walk begins: its JSON object opened, or its line, unless -q.
+// Returns where the walk's lines go: nowhere with -q.
+std::FILE* begin_file(check_state* state, const char* name) {
   state->under_way = name;
   if (state->json) {
     print_json_file_start(name);
@@ -282,8 +283,13 @@ void repair_one(check_state* state, file_ptr* file, const char* name) {
     before_report(state);
     print_message(stdout, examining, {name});
   }
-  const repaired_file done = repair_file(&state->repair, file, name, state->quiet && !state->json ? nullptr : stdout,
-                                         {report_language(), state->json});
+  return state->quiet && !state->json ? nullptr : stdout;
+}
+
+// brendlum-repair: one open file, looked at and repaired.
+void repair_one(check_state* state, file_ptr* file, const char* name) {
+  std::FILE* const out = begin_file(state, name);
+  const repaired_file done = repair_file(&state->repair, file, name, out, {report_language(), state->json});
   const walk_result& walk = done.walk;
   const int status = state->repair.journal.failed ? cannot_read : repair_status_of(walk);
   if (state->json) {
@@ -313,16 +319,8 @@ void check_file(check_state* state, file_ptr* open, const char* name, const std:
     repair_one(state, open, name);
     return;
   }
-  std::FILE* const file = open->get();
-  state->under_way = name;
-  if (state->json) {
-    print_json_file_start(name);
-  } else if (!state->quiet) {
-    before_report(state);
-    print_message(stdout, examining, {name});
-  }
-  const walk_result walk = walk_pages(file, state->quiet && !state->json ? nullptr : stdout, walk_mode::look,
-                                      {report_language(), state->json});
+  std::FILE* const out = begin_file(state, name);
+  const walk_result walk = walk_pages(open->get(), out, walk_mode::look, {report_language(), state->json});
   const bool found = any_finding(walk.found);
   bool put_on = false;
   const finding_row* const kept_off = kept_off_list(walk.found, state->only_stale, &put_on);
